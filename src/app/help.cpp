@@ -1,0 +1,27 @@
+#include "app/help.h"
+
+namespace ostrabel {
+
+void ShowHelp(Output& console) {
+  static constexpr const char* kLines[] = {
+      "",
+      " Ostrabel reformats <IMG> tags in a html document with appropriate",
+      " width=, height= and alt= statements.",
+      " JPG, JPEG, BMP, GIF, PNG & PING supported.",
+      "",
+      " syntax: Ostrabel [filemask] [/r] [/a] [/?]",
+      "",
+      "         filemask  tag specified files only (default: *.htm?)",
+      "",
+      "         /r        retag every IMG statement, except for SPACE.GIF",
+      "                   (default: tag only IMG statements without width= or height=)",
+      "",
+      "         /a        use alt=\"picturename w/o extension\" except for SPACE.GIF",
+      "                   (default: alt=\"\")",
+      "",
+      "         /?        this help (default: no help)",
+  };
+  for (const char* line : kLines) console.Line(line);
+}
+
+}  // namespace ostrabel

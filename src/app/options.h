@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/run_state.h"
+
+namespace ostrabel {
+
+enum class Action { kRun, kShowHelp };
+
+// /r and /a (any case) set their flags, "/?" asks for help and stops the reading, and any other
+// argument becomes the file mask, the last one winning.
+Action ReadOptions(const std::vector<std::string>& arguments, RunState& state);
+
+}  // namespace ostrabel

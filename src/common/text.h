@@ -1,0 +1,24 @@
+// Pure text helpers shared by every layer. Text is bytes: no character-set conversion anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrabel {
+
+// Only a..z change; every other byte stays, whatever the locale.
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+std::string UpperCase(std::string_view text);
+
+// From the last dot to the end, dot included, unless a backslash or colon follows that dot; the
+// forward slash is no separator here. Empty when there is no such dot.
+std::string_view FileExtension(std::string_view fileName);
+
+// Decimal text: minus sign for negatives, no leading zeros, "0" for zero.
+std::string DecimalText(int64_t value);
+
+// Bytes as kilobytes with two decimals, the third decimal rounding half up: 128 gives "0.13".
+std::string KbFigure(int64_t bytes);
+
+}  // namespace ostrabel

@@ -1,0 +1,257 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "common/errors.h"
+#include "platform/error_codes.h"
+
+namespace ostrabel {
+namespace {
+
+// A name with a NUL byte would be cut short by the system and name another file.
+bool NameIsUsable(const std::string& name) { return name.find('\0') == std::string::npos; }
+
+[[noreturn]] void RaiseCode(int code, const void* where) { throw EInOutError(code, where); }
+
+// Closes a handle when the scope ends, unless released.
+class HandleGuard {
+ public:
+  explicit HandleGuard(int handle) : handle_(handle) {}
+  ~HandleGuard() {
+    if (handle_ >= 0) close(handle_);
+  }
+  int Release() {
+    int handle = handle_;
+    handle_ = -1;
+    return handle;
+  }
+  int Get() const { return handle_; }
+
+ private:
+  int handle_;
+};
+
+// Opens without blocking on a FIFO or device that has no writer.
+int OpenForReading(const std::string& name) {
+  if (!NameIsUsable(name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  int handle;
+  do {
+    handle = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (handle < 0 && errno == EINTR);
+  return handle;
+}
+
+bool TryLock(int handle, int operation) {
+  int rc;
+  do {
+    rc = flock(handle, operation | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void WriteAll(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(handle, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A temporary file in `folder` that nobody can see until it is linked in. Falls back to a
+// uniquely named hidden file where the file system has no anonymous files.
+struct TemporaryFile {
+  int handle = -1;
+  std::string name;  // empty while anonymous
+};
+
+TemporaryFile CreateTemporary(const std::string& folder) {
+  TemporaryFile file;
+  file.handle = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (file.handle >= 0) return file;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseLastError(RaiseSite());
+  std::string pattern = folder + "/.ostrabel-XXXXXX";
+  file.handle = mkostemp(pattern.data(), O_CLOEXEC);
+  if (file.handle < 0) RaiseLastError(RaiseSite());
+  file.name = pattern;
+  return file;
+}
+
+// Gives an anonymous temporary file a name beside the target, so it can be renamed over it.
+void LinkTemporary(TemporaryFile& file, const std::string& folder) {
+  if (!file.name.empty()) return;
+  std::string procPath = "/proc/self/fd/" + std::to_string(file.handle);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = folder + "/.ostrabel-" + std::to_string(getpid()) + "-" +
+                            std::to_string(attempt);
+    if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      file.name = candidate;
+      return;
+    }
+    if (errno != EEXIST) RaiseLastError(RaiseSite());
+  }
+  RaiseCode(EEXIST, RaiseSite());
+}
+
+}  // namespace
+
+bool FileExists(const std::string& name) {
+  if (name.empty() || !NameIsUsable(name)) return false;
+  struct stat info;
+  return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+PictureFile PictureFile::OpenShared(const std::string& name) {
+  int handle = OpenForReading(name);
+  if (handle < 0) RaiseLastError(RaiseSite());
+  HandleGuard guard(handle);
+  struct stat info;
+  if (fstat(handle, &info) != 0) RaiseLastError(RaiseSite());
+  return PictureFile(guard.Release(), static_cast<int64_t>(info.st_size));
+}
+
+PictureFile PictureFile::OpenForLoad(const std::string& name) {
+  int handle = OpenForReading(name);
+  if (handle < 0) throw EFOpenError(name, RaiseSite());
+  HandleGuard guard(handle);
+  struct stat info;
+  // A shared lock stands in for the share mode: a process holding the file exclusively (for
+  // writing) keeps us out.
+  if (fstat(handle, &info) != 0 || !TryLock(handle, LOCK_SH)) throw EFOpenError(name, RaiseSite());
+  return PictureFile(guard.Release(), static_cast<int64_t>(info.st_size));
+}
+
+PictureFile::PictureFile(PictureFile&& other) noexcept
+    : handle_(other.handle_), size_(other.size_) {
+  other.handle_ = -1;
+}
+
+PictureFile::~PictureFile() {
+  if (handle_ >= 0) close(handle_);
+}
+
+void PictureFile::Close() {
+  int handle = handle_;
+  handle_ = -1;
+  if (handle >= 0 && close(handle) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
+}
+
+size_t PictureFile::ReadAt(int64_t offset, void* buffer, size_t n) {
+  size_t total = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (total < n) {
+    ssize_t got = pread(handle_, bytes + total, n - total, static_cast<off_t>(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;  // a FIFO without data has nothing more to give
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+void PictureFile::ReadExact(int64_t offset, void* buffer, size_t n) {
+  if (ReadAt(offset, buffer, n) != n) RaiseCode(kReadPastEnd, RaiseSite());
+}
+
+std::string ReadDocumentFile(const std::string& name) {
+  int handle = OpenForReading(name);
+  if (handle < 0) RaiseLastError(RaiseSite());
+  HandleGuard guard(handle);
+  struct stat info;
+  if (fstat(handle, &info) != 0) RaiseLastError(RaiseSite());
+  // A folder cannot be read as a document; nor can a FIFO or device, which could block forever.
+  if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+  if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
+  std::string content;
+  content.resize(static_cast<size_t>(info.st_size));
+  size_t total = 0;
+  for (;;) {
+    if (total == content.size()) content.resize(total + 65536);  // the file may have grown
+    ssize_t got = read(handle, content.data() + total, content.size() - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  content.resize(total);
+  if (close(guard.Release()) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
+  return content;
+}
+
+void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+  if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
+  // A symbolic link stays a link: its target gets the new content.
+  std::string target = name;
+  struct stat linkInfo;
+  if (lstat(name.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    char* resolved = realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) RaiseLastError(RaiseSite());
+    target = resolved;
+    free(resolved);
+  }
+
+  // Hold the old document exclusively while it is replaced, so two runs never interleave.
+  int existing = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (existing < 0 && errno != ENOENT) RaiseLastError(RaiseSite());
+  HandleGuard existingGuard(existing);
+  mode_t mode = 0644;
+  uid_t owner = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
+  if (existing >= 0) {
+    struct stat info;
+    if (fstat(existing, &info) != 0) RaiseLastError(RaiseSite());
+    if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+    // Read-only documents are refused: no write bit at all, or none that applies to us.
+    if ((info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+      RaiseCode(kAccessDenied, RaiseSite());
+    }
+    if (!TryLock(existing, LOCK_EX)) RaiseLastError(RaiseSite());
+    mode = info.st_mode & 07777;
+    owner = info.st_uid;
+    group = info.st_gid;
+  }
+
+  const std::string folder = FolderOf(target);
+  TemporaryFile temporary = CreateTemporary(folder);
+  HandleGuard temporaryGuard(temporary.handle);
+  try {
+    WriteAll(temporary.handle, content);
+    // Owner and group can only be kept where we may set them; the mode always can.
+    if (owner != static_cast<uid_t>(-1) && fchown(temporary.handle, owner, group) != 0) {
+      (void)fchown(temporary.handle, static_cast<uid_t>(-1), group);
+    }
+    if (fchmod(temporary.handle, mode) != 0) RaiseLastError(RaiseSite());
+    LinkTemporary(temporary, folder);
+    if (close(temporaryGuard.Release()) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
+    if (rename(temporary.name.c_str(), target.c_str()) != 0) RaiseLastError(RaiseSite());
+  } catch (...) {
+    if (!temporary.name.empty()) unlink(temporary.name.c_str());
+    throw;
+  }
+}
+
+}  // namespace ostrabel

@@ -1,0 +1,56 @@
+#include "document/line_store.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrabel {
+namespace {
+
+using Lines = std::vector<std::string>;
+const std::string NUL(1, '\0');
+const std::string SUB(1, '\x1A');
+
+TEST(SplitText, LineEndsAndTheRewrittenBytes) {
+  struct Case {
+    std::string before;
+    Lines lines;
+    std::string after;
+  } cases[] = {
+      {"", {}, ""},
+      {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
+      {"\r\n", {""}, "\r\n"},
+      {"a\r\n\r\n", {"a", ""}, "a\r\n\r\n"},
+      {"a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+      {"a\nb\n", {"a\nb\n"}, "a\nb\n\r\n"},
+      {"a\n\rb", {"a\n", "b"}, "a\n\r\nb\r\n"},
+      {"a" + NUL + "b\r\n", {"a" + NUL + "b"}, "a" + NUL + "b\r\n"},
+      // The text ends at SUB; what follows it is kept after the last line.
+      {"a\r\nb" + SUB + "c\r\nd", {"a", "b"}, "a\r\nb\r\n" + SUB + "c\r\nd"},
+      {SUB + "x", {}, SUB + "x"},
+      {"a\r" + SUB, {"a"}, "a\r\n" + SUB},
+  };
+  for (const auto& c : cases) {
+    DocumentText text = SplitText(c.before);
+    EXPECT_EQ(text.lines, c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(JoinText(text.lines, text.tail), c.after) << testing::PrintToString(c.before);
+  }
+}
+
+TEST(SplitText, LongLinesStayWhole) {
+  const std::string line(100000, 'x');
+  DocumentText text = SplitText(line + "\r\n" + line);
+  ASSERT_EQ(text.lines.size(), 2u);
+  EXPECT_EQ(text.lines[0], line);
+  EXPECT_EQ(text.lines[1], line);
+}
+
+TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
+  const std::string before = "x\ry\n\r\n\r" + NUL + "\n\rz";
+  DocumentText first = SplitText(before);
+  DocumentText second = SplitText(JoinText(first.lines, first.tail));
+  EXPECT_EQ(first.lines, second.lines);
+}
+
+}  // namespace
+}  // namespace ostrabel
