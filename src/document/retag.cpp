@@ -87,7 +87,7 @@ std::string RewriteImgTag(std::string_view tagText, const RetagContext& context)
   if (context.retagAll && UpperCase(src).find("SPACE.GIF") == std::string::npos) width.clear();
   if (context.altFromName && alt.empty()) alt = AltFromPictureName(src);
   if (width.empty() || height.empty()) context.measure.ProbeImageSize(src, width, height);
-  if (border.empty()) border = "0";
+  if (border.empty()) border.push_back('0');
 
   std::string out;
   out.reserve(4 + 48 + src.size() + width.size() + height.size() + alt.size() + border.size() +

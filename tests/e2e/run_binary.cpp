@@ -72,3 +72,21 @@ RunResult RunOstrabel(const std::string& folder, const std::vector<std::string>&
 }
 
 }  // namespace ostrabel::test
+
+#include <filesystem>
+
+#include "e2e/e2e_support.h"
+
+namespace ostrabel::test {
+
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files[std::filesystem::relative(entry.path(), folder).string()] =
+        ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
+}  // namespace ostrabel::test

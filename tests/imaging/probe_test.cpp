@@ -1,0 +1,129 @@
+#include "imaging/probe.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/errors.h"
+#include "support/test_support.h"
+
+namespace ostrabel {
+namespace {
+
+using test::ChangeDirectory;
+using test::Fixture;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(SwapLong, ReversesTheBytes) {
+  EXPECT_EQ(SwapWord(0x1234), 0x3412);
+  EXPECT_EQ(SwapLong(0x12345678u), 0x78563412u);
+  EXPECT_EQ(SwapLong(0x000000FFu), 0xFF000000u);
+}
+
+class ProbeTest : public testing::Test {
+ protected:
+  ProbeTest() : cd_(dir_.Path()) {}
+  void Put(const std::string& name, const std::string& fixture) {
+    WriteFileBytes(dir_ / name, Fixture("probe/" + fixture));
+  }
+  // The console line and the two fields the probe leaves.
+  std::string Probe(const std::string& name) {
+    StringOutput console;
+    std::string width = "old", height = "old";
+    ProbeImageSize(name, width, height, console, 96);
+    return console.Text() + "[" + width + "|" + height + "]";
+  }
+  TempDir dir_;
+  ChangeDirectory cd_;
+};
+
+TEST_F(ProbeTest, MeasuresByExtensionAndReportsEveryOutcome) {
+  mkdir("pics", 0755);
+  mkdir("pics.old", 0755);
+  mkdir("a.gif", 0755);
+  Put("pics/a.GIF", "a.GIF");  // bytes 6..9: 20 01 C8 00
+  Put("nine.gif", "nine.gif");
+  Put("max.gif", "max.gif");
+  Put("b.gif", "b.gif");  // a PNG named .gif
+  Put("hopper.gif", "hopper.gif");
+  Put("png800x600.png", "png800x600.png");
+  Put("negative.png", "negative.png");
+  Put("max_positive.png", "max_positive.png");
+  Put("twentythree.png", "twentythree.png");
+  Put("twentyfour.png", "twentyfour.png");
+  Put("LOGO.Png", "LOGO.Png");
+  Put("logo.PING", "logo.PING");
+  Put("empty.gif", "empty.gif");
+  for (const char* name : {"pic.jpe", "pic.emf", "pic.tif", "pic.ico", "noext"}) Put(name, name);
+  Put("pics.old/logo", "a.GIF");
+  Put("pics.old\\logo", "a.GIF");
+
+  struct Case {
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {"pics/a.GIF", "  pics/a.GIF (288 x 200)\r\n[288|200]"},
+      {"nine.gif", "  nine.gif (0 x 0)\r\n[0|0]"},
+      {"empty.gif", "  empty.gif (0 x 0)\r\n[0|0]"},
+      {"max.gif", "  max.gif (65535 x 65535)\r\n[65535|65535]"},
+      {"b.gif", "  b.gif (2586 x 0)\r\n[2586|0]"},
+      {"hopper.gif", "  hopper.gif (128 x 128)\r\n[128|128]"},
+      {"png800x600.png", "  png800x600.png (800 x 600)\r\n[800|600]"},
+      {"negative.png", "  negative.png (-1 x -2147483648)\r\n[-1|-2147483648]"},
+      {"max_positive.png", "  max_positive.png (2147483647 x 1)\r\n[2147483647|1]"},
+      {"twentythree.png", "  twentythree.png (0 x 0)\r\n[0|0]"},
+      {"twentyfour.png", "  twentyfour.png (800 x 600)\r\n[800|600]"},
+      {"LOGO.Png", "  LOGO.Png (7 x 5)\r\n[7|5]"},
+      {"logo.PING", "  logo.PING (9 x 4)\r\n[9|4]"},
+      {"pic.jpe", "  pic.jpe not supported file type\r\n[|]"},
+      {"pic.emf", "  pic.emf not supported file type\r\n[|]"},
+      {"pic.tif", "  pic.tif not supported file type\r\n[|]"},
+      {"pic.ico", "  pic.ico not supported file type\r\n[|]"},
+      {"noext", "  noext not supported file type\r\n[|]"},
+      {"pics.old/logo", "  pics.old/logo not supported file type\r\n[|]"},
+      {"pics.old\\logo", "  pics.old\\logo not supported file type\r\n[|]"},
+      // Missing names are not found whatever their extension; so are folders and "".
+      {"x.bmp", "  x.bmp not found\r\n[|]"},
+      {"x.txt", "  x.txt not found\r\n[|]"},
+      {"a.gif", "  a.gif not found\r\n[|]"},
+      {"", "   not found\r\n[|]"},
+      {"PICS/A.GIF", "  PICS/A.GIF not found\r\n[|]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Probe(c.name), c.result) << c.name;
+}
+
+TEST_F(ProbeTest, NamesAreTakenLiterally) {
+  Put("a b;$(x)`'\".gif", "a.GIF");
+  EXPECT_EQ(Probe("a b;$(x)`'\".gif"), "  a b;$(x)`'\".gif (288 x 200)\r\n[288|200]");
+  // A NUL byte in a name must not let it name a shorter file.
+  Put("real.gif", "a.GIF");
+  EXPECT_EQ(Probe(std::string("real.gif\0.txt", 13)),
+            std::string("  real.gif\0.txt not found\r\n[|]", 30));
+}
+
+TEST_F(ProbeTest, PictureFileBytesCountsExistingFilesOnly) {
+  Put("hopper.gif", "hopper.gif");
+  mkdir("folder.gif", 0755);
+  EXPECT_EQ(PictureFileBytes("hopper.gif"), 15305);
+  EXPECT_EQ(PictureFileBytes("missing.gif"), 0);
+  EXPECT_EQ(PictureFileBytes("folder.gif"), 0);
+  EXPECT_EQ(PictureFileBytes(""), 0);
+}
+
+TEST_F(ProbeTest, AnUnreadablePictureFailsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Put("locked.gif", "a.GIF");
+  chmod("locked.gif", 0);
+  StringOutput console;
+  std::string width, height;
+  try {
+    ProbeImageSize("locked.gif", width, height, console, 96);
+    FAIL() << "no failure";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), 5);
+  }
+  EXPECT_EQ(console.Text(), "");
+}
+
+}  // namespace
+}  // namespace ostrabel
