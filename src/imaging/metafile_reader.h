@@ -7,8 +7,31 @@
 
 namespace ostrabel {
 
+// A device that metafile sizes are scaled to: its size in pixels and in millimetres.
+struct ReferenceDevice {
+  int32_t pixelsX;
+  int32_t pixelsY;
+  int32_t millimetresX;
+  int32_t millimetresY;
+};
+
+// There is no screen to ask, so a placeable metafile without units per inch is scaled to this
+// one: 1024 x 768 pixels over 271 x 203 whole millimetres, the same 96 pixels per inch that the
+// program assumes elsewhere.
+inline constexpr int32_t kScreenPixelsX = 1024;
+inline constexpr int32_t kScreenPixelsY = 768;
+inline constexpr int32_t kScreenMillimetresX = 271;
+inline constexpr int32_t kScreenMillimetresY = 203;
+inline constexpr ReferenceDevice kScreenDevice{kScreenPixelsX, kScreenPixelsY, kScreenMillimetresX,
+                                               kScreenMillimetresY};
+
 // Width and height in pixels of a placeable Windows metafile or an enhanced metafile, told apart
 // by content. Fails with EInvalidGraphic ("Metadatei ist ungültig") or EReadError.
 PictureSize ReadMetafileSize(ByteSource& source, int32_t screenPixelsPerInch);
+
+// The same, with the device that a placeable metafile without units per inch is scaled to given
+// by the caller instead of kScreenDevice.
+PictureSize ReadMetafileSize(ByteSource& source, int32_t screenPixelsPerInch,
+                             const ReferenceDevice& screen);
 
 }  // namespace ostrabel
