@@ -2,7 +2,6 @@
 #pragma once
 
 #include <map>
-#include <regex>
 #include <string>
 
 #include "e2e/run_binary.h"
@@ -19,9 +18,19 @@ inline std::string Report(const std::string& figure) {
 }
 
 // The failure report with its location (which depends on the build) replaced by XXXXXXXX.
-inline std::string MaskLocation(const std::string& output) {
-  static const std::regex location(" bei [0-9A-F]{8}\\.\n");
-  return std::regex_replace(output, location, " bei XXXXXXXX.\n");
+inline std::string MaskLocation(std::string output) {
+  const std::string marker = " bei ";
+  for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+    const size_t digits = at + marker.size();
+    if (digits + 10 > output.size() || output.compare(digits + 8, 2, ".\n") != 0) continue;
+    bool hex = true;
+    for (size_t i = digits; i < digits + 8; ++i) {
+      const char c = output[i];
+      hex = hex && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    }
+    if (hex) output.replace(digits, 8, "XXXXXXXX");
+  }
+  return output;
 }
 
 inline std::string FailureReport(const std::string& kind, const std::string& message) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "common/errors.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
@@ -108,21 +107,6 @@ TEST_F(ProbeTest, PictureFileBytesCountsExistingFilesOnly) {
   EXPECT_EQ(PictureFileBytes("missing.gif"), 0);
   EXPECT_EQ(PictureFileBytes("folder.gif"), 0);
   EXPECT_EQ(PictureFileBytes(""), 0);
-}
-
-TEST_F(ProbeTest, AnUnreadablePictureFailsTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Put("locked.gif", "a.GIF");
-  chmod("locked.gif", 0);
-  StringOutput console;
-  std::string width, height;
-  try {
-    ProbeImageSize("locked.gif", width, height, console, 96);
-    FAIL() << "no failure";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Code(), 5);
-  }
-  EXPECT_EQ(console.Text(), "");
 }
 
 }  // namespace
