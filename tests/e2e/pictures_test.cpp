@@ -1,0 +1,102 @@
+// Documents whose JPEG, BMP and WMF pictures are measured by the real binary, and broken pictures
+// of each kind ending the run with their failure report while the document keeps its content.
+#include <gtest/gtest.h>
+#include <jerror.h>
+
+#include <cstdio>
+
+#include "common/text.h"
+#include "e2e/e2e_support.h"
+
+namespace ostrabel::test {
+namespace {
+
+class PicturesTest : public testing::Test {
+ protected:
+  void Copy(const std::string& fixture, const std::string& name) {
+    WriteFileBytes(dir_ / name, Fixture(fixture));
+  }
+  RunResult Run() {
+    RunResult result = RunOstrabel(dir_.Path(), {});
+    result.output = MaskLocation(result.output);
+    return result;
+  }
+  TempDir dir_;
+};
+
+TEST_F(PicturesTest, JpegBitmapAndMetafileTagsAreMeasured) {
+  Copy("jpeg/baseline_227x149.jpg", "photo.JPEG");
+  Copy("jpeg/progressive_40x20.jpg", "thumb.jpg");
+  Copy("bmp/topdown_640x-480.bmp", "wide.bmp");
+  Copy("wmf/box1440x720_upi1440.wmf", "drawing.wmf");
+  Copy("wmf/emf_81x41.wmf", "enhanced.WMF");
+  WriteFileBytes(dir_ / "page.html",
+                 "<img src=photo.JPEG><img src=thumb.jpg><img src=wide.bmp>\r\n"
+                 "<img src=drawing.wmf><img src=enhanced.WMF>\r\n");
+  int64_t total = 0;
+  for (const char* name : {"photo.JPEG", "thumb.jpg", "wide.bmp", "drawing.wmf", "enhanced.WMF"}) {
+    total += static_cast<int64_t>(ReadFileBytes(dir_ / name).size());
+  }
+  RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.html\r\n"
+                                     "  photo.JPEG (227 x 149)\r\n"
+                                     "  thumb.jpg (40 x 20)\r\n"
+                                     "  wide.bmp (640 x 480)\r\n"
+                                     "  drawing.wmf (96 x 48)\r\n"
+                                     "  enhanced.WMF (81 x 41)\r\n" +
+                               Report(KbFigure(total)));
+  EXPECT_EQ(ReadFileBytes(dir_ / "page.html"),
+            "<IMG src=\"photo.JPEG\" width=\"227\" height=\"149\" alt=\"\" border=\"0\">"
+            "<IMG src=\"thumb.jpg\" width=\"40\" height=\"20\" alt=\"\" border=\"0\">"
+            "<IMG src=\"wide.bmp\" width=\"640\" height=\"480\" alt=\"\" border=\"0\">\r\n"
+            "<IMG src=\"drawing.wmf\" width=\"96\" height=\"48\" alt=\"\" border=\"0\">"
+            "<IMG src=\"enhanced.WMF\" width=\"81\" height=\"41\" alt=\"\" border=\"0\">\r\n");
+}
+
+TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {"jpeg/gif_named.jpg", "broken.jpg",
+       FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(JERR_NO_SOI))},
+      {"bmp/planes0.bmp", "broken.bmp", FailureReport("EInvalidGraphic", "Bitmap ist ungültig")},
+      {"bmp/ten.bmp", "short.bmp", FailureReport("EReadError", "Stream-Read-Fehler")},
+      {"wmf/checksum_flipped.wmf", "broken.wmf",
+       FailureReport("EInvalidGraphic", "Metadatei ist ungültig")},
+      {"wmf/emf_size_exceeds_file.wmf", "cut.wmf", FailureReport("EReadError", "Stream-Read-Fehler")},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / c.name, Fixture(c.fixture));
+    const std::string page = std::string("<p><img src=\"") + c.name + "\"></p>\n";
+    WriteFileBytes(dir / "a.htm", page);
+    WriteFileBytes(dir / "b.htm", page);
+    RunResult result = RunOstrabel(dir.Path(), {});
+    EXPECT_EQ(result.status, 1) << c.fixture;
+    EXPECT_EQ(MaskLocation(result.output), kBanner + " a.htm\r\n" + c.report) << c.fixture;
+    EXPECT_EQ(ReadFileBytes(dir / "a.htm"), page) << c.fixture;
+    EXPECT_EQ(ReadFileBytes(dir / "b.htm"), page) << c.fixture;
+  }
+}
+
+TEST_F(PicturesTest, AnEmptyJpegOrBitmapIsAnEmptyPicture) {
+  WriteFileBytes(dir_ / "empty.jpg", "");
+  WriteFileBytes(dir_ / "empty.bmp", "");
+  WriteFileBytes(dir_ / "empty.wmf", "");
+  WriteFileBytes(dir_ / "a.htm", "<img src=empty.jpg><img src=empty.bmp>");
+  RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            kBanner + " a.htm\r\n  empty.jpg (0 x 0)\r\n  empty.bmp (0 x 0)\r\n" + Report("0.00"));
+  WriteFileBytes(dir_ / "a.htm", "<img src=empty.wmf>");
+  result = Run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            kBanner + " a.htm\r\n" + FailureReport("EInvalidGraphic", "Metadatei ist ungültig"));
+}
+
+}  // namespace
+}  // namespace ostrabel::test
