@@ -2,7 +2,9 @@
 
 namespace ostrabel {
 
-const void* RaiseSite() { return __builtin_return_address(0); }
+const void* RaiseSite() {
+  return __builtin_return_address(0);
+}
 
 std::string EInOutError::InOutMessage(int code) {
   switch (code) {

@@ -77,8 +77,7 @@ class EFilerError : public EStreamError {
 
 class EReadError : public EFilerError {
  public:
-  explicit EReadError(const void* where)
-      : EFilerError("EReadError", "Stream-Read-Fehler", where) {}
+  explicit EReadError(const void* where) : EFilerError("EReadError", "Stream-Read-Fehler", where) {}
 };
 
 class EFOpenError : public EStreamError {
@@ -116,8 +115,8 @@ class EJPEG : public EInvalidGraphic {
 class EWin32Error : public Failure {
  public:
   EWin32Error(int code, const std::string& description, const void* where)
-      : Failure("EWin32Error",
-                "Win32-Fehler. Code: " + std::to_string(code) + ".\n" + description, where) {}
+      : Failure("EWin32Error", "Win32-Fehler. Code: " + std::to_string(code) + ".\n" + description,
+                where) {}
 };
 
 }  // namespace ostrabel

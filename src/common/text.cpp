@@ -15,7 +15,9 @@ std::string_view FileExtension(std::string_view fileName) {
   return fileName.substr(dot);
 }
 
-std::string DecimalText(int64_t value) { return std::to_string(value); }
+std::string DecimalText(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string KbFigure(int64_t bytes) {
   // Hundredths of a kB, rounded half up, in exact integer arithmetic: floor(bytes*100/1024 + 1/2).

@@ -8,7 +8,9 @@
 namespace ostrabel {
 
 // Only a..z change; every other byte stays, whatever the locale.
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 std::string UpperCase(std::string_view text);
 
 // From the last dot to the end, dot included, unless a backslash or colon follows that dot; the

@@ -14,11 +14,20 @@ TEST(KbFigure, RoundsTheThirdDecimalHalfUp) {
     int64_t bytes;
     const char* figure;
   } cases[] = {
-      {0, "0.00"},          {10, "0.01"},         {127, "0.12"},      {128, "0.13"},
-      {640, "0.63"},        {1023, "1.00"},       {1234, "1.21"},     {1536, "1.50"},
-      {12416, "12.13"},     {1048576, "1024.00"}, {2147483647, "2097152.00"},
+      {0, "0.00"},
+      {10, "0.01"},
+      {127, "0.12"},
+      {128, "0.13"},
+      {640, "0.63"},
+      {1023, "1.00"},
+      {1234, "1.21"},
+      {1536, "1.50"},
+      {12416, "12.13"},
+      {1048576, "1024.00"},
+      {2147483647, "2097152.00"},
       // Totals past the 32-bit range keep counting.
-      {2147483648LL, "2097152.00"}, {5LL << 40, "5368709120.00"},
+      {2147483648LL, "2097152.00"},
+      {5LL << 40, "5368709120.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(KbFigure(c.bytes), c.figure) << c.bytes;
 }
@@ -28,9 +37,15 @@ TEST(FileExtension, FromTheLastDotUnlessABackslashOrColonFollows) {
     const char* name;
     const char* extension;
   } cases[] = {
-      {"a.gif", ".gif"},   {"a.tar.gz", ".gz"},          {"end.", "."},
-      {"noext", ""},       {"pics.old/logo", ".old/logo"}, {"pics.old\\logo", ""},
-      {"c:x.y:z", ""},     {"", ""},                      {".htaccess", ".htaccess"},
+      {"a.gif", ".gif"},
+      {"a.tar.gz", ".gz"},
+      {"end.", "."},
+      {"noext", ""},
+      {"pics.old/logo", ".old/logo"},
+      {"pics.old\\logo", ""},
+      {"c:x.y:z", ""},
+      {"", ""},
+      {".htaccess", ".htaccess"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileExtension(c.name), c.extension) << c.name;
 }
@@ -52,12 +67,24 @@ TEST(MatchesMask, StarsQuestionMarksAndCase) {
     const char* mask;
     bool matches;
   } cases[] = {
-      {"a.htm", "*.htm?", true},     {"b.html", "*.htm?", true},   {"INDEX.HTML", "*.htm?", true},
-      {"a.htmlx", "*.htm?", false},  {"a.htm.bak", "*.htm?", false}, {"a.txt", "*.htm?", false},
-      {".", "*", true},              {"..", "*", true},            {"x", "x??", true},
-      {"xy", "x?z", false},          {"abc", "a*c", true},         {"ac", "a*?c", false},
-      {"abXc", "a*?c", true},        {"Readme", "README", true},   {"read", "readme", false},
-      {"a.b.c", "*.c", true},        {"abab", "*ab", true},        {"", "*", true},
+      {"a.htm", "*.htm?", true},
+      {"b.html", "*.htm?", true},
+      {"INDEX.HTML", "*.htm?", true},
+      {"a.htmlx", "*.htm?", false},
+      {"a.htm.bak", "*.htm?", false},
+      {"a.txt", "*.htm?", false},
+      {".", "*", true},
+      {"..", "*", true},
+      {"x", "x??", true},
+      {"xy", "x?z", false},
+      {"abc", "a*c", true},
+      {"ac", "a*?c", false},
+      {"abXc", "a*?c", true},
+      {"Readme", "README", true},
+      {"read", "readme", false},
+      {"a.b.c", "*.c", true},
+      {"abab", "*ab", true},
+      {"", "*", true},
       {"x", "", false},
   };
   for (const auto& c : cases) {

@@ -39,12 +39,13 @@ TEST_F(PicturesTest, JpegBitmapAndMetafileTagsAreMeasured) {
   }
   RunResult result = Run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kBanner + " page.html\r\n"
-                                     "  photo.JPEG (227 x 149)\r\n"
-                                     "  thumb.jpg (40 x 20)\r\n"
-                                     "  wide.bmp (640 x 480)\r\n"
-                                     "  drawing.wmf (96 x 48)\r\n"
-                                     "  enhanced.WMF (81 x 41)\r\n" +
+  EXPECT_EQ(result.output, kBanner +
+                               " page.html\r\n"
+                               "  photo.JPEG (227 x 149)\r\n"
+                               "  thumb.jpg (40 x 20)\r\n"
+                               "  wide.bmp (640 x 480)\r\n"
+                               "  drawing.wmf (96 x 48)\r\n"
+                               "  enhanced.WMF (81 x 41)\r\n" +
                                Report(KbFigure(total)));
   EXPECT_EQ(ReadFileBytes(dir_ / "page.html"),
             "<IMG src=\"photo.JPEG\" width=\"227\" height=\"149\" alt=\"\" border=\"0\">"
@@ -66,7 +67,8 @@ TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
       {"bmp/ten.bmp", "short.bmp", FailureReport("EReadError", "Stream-Read-Fehler")},
       {"wmf/checksum_flipped.wmf", "broken.wmf",
        FailureReport("EInvalidGraphic", "Metadatei ist ungültig")},
-      {"wmf/emf_size_exceeds_file.wmf", "cut.wmf", FailureReport("EReadError", "Stream-Read-Fehler")},
+      {"wmf/emf_size_exceeds_file.wmf", "cut.wmf",
+       FailureReport("EReadError", "Stream-Read-Fehler")},
   };
   for (const auto& c : cases) {
     TempDir dir;

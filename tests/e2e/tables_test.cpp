@@ -69,49 +69,83 @@ constexpr const char* X = "  x.gif not found\r\n";
 constexpr const char* SPACE = "  images/space.gif (1 x 1)\r\n";
 
 TEST(Tables, WithoutFlags) {
-  RunTable({}, {
-      {R"(<img src="a.gif">)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", A, 600},
-      {R"(<img src="x.gif" width="10">)", R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
-      {R"(<img src="x.gif" width="10" height="20">)", R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", "", 0},
-      {R"(<img >)", R"(<IMG src="" width="" height="" alt="" border="0">)", "   not found\r\n", 0},
-      {R"(<img src=a.gif><img src=b.jpg>)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0"><IMG src="b.jpg" width="640" height="480" alt="" border="0">)", "  a.gif (32 x 16)\r\n  b.jpg (640 x 480)\r\n", 1500},
-      {R"(<img src="a.gif" width=10 height=20 align=left hspace="4">)", R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" align=left hspace="4">)", "", 600},
-  });
+  RunTable(
+      {},
+      {
+          {R"(<img src="a.gif">)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)",
+           A, 600},
+          {R"(<img src="x.gif" width="10">)",
+           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
+          {R"(<img src="x.gif" width="10" height="20">)",
+           R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", "", 0},
+          {R"(<img >)", R"(<IMG src="" width="" height="" alt="" border="0">)", "   not found\r\n",
+           0},
+          {R"(<img src=a.gif><img src=b.jpg>)",
+           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0"><IMG src="b.jpg" width="640" height="480" alt="" border="0">)",
+           "  a.gif (32 x 16)\r\n  b.jpg (640 x 480)\r\n", 1500},
+          {R"(<img src="a.gif" width=10 height=20 align=left hspace="4">)",
+           R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" align=left hspace="4">)",
+           "", 600},
+      });
 }
 
 TEST(Tables, RetagAll) {
-  RunTable({"/r"}, {
-      {R"(<img src="a.gif" width=10 height=20>)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", A, 600},
-      {R"(<img src="images/space.gif" width=1 height=1>)", R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", "", 43},
-      {R"(<img src="myspace.gif" width=5 height=5>)", R"(<IMG src="myspace.gif" width="5" height="5" alt="" border="0">)", "", 0},
-      {R"(<img src="x.gif" width=10 height=20>)", R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
-      {R"(<img src="images/space.gif">)", R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", SPACE, 43},
-  });
+  RunTable(
+      {"/r"},
+      {
+          {R"(<img src="a.gif" width=10 height=20>)",
+           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", A, 600},
+          {R"(<img src="images/space.gif" width=1 height=1>)",
+           R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", "", 43},
+          {R"(<img src="myspace.gif" width=5 height=5>)",
+           R"(<IMG src="myspace.gif" width="5" height="5" alt="" border="0">)", "", 0},
+          {R"(<img src="x.gif" width=10 height=20>)",
+           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
+          {R"(<img src="images/space.gif">)",
+           R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", SPACE, 43},
+      });
 }
 
 TEST(Tables, AltFromName) {
-  RunTable({"/A"}, {
-      {R"(<img src="pics/b.gif" width=1 height=2>)", R"(<IMG src="pics/b.gif" width="1" height="2" alt="b" border="0">)", "", 0},
-      {R"(<img src="../b.gif" width=1 height=1>)", R"(<IMG src="../b.gif" width="1" height="1" alt="b" border="0">)", "", 0},
-      {R"(<img src="pics\b.gif" width=1 height=1>)", R"(<IMG src="pics\b.gif" width="1" height="1" alt="pics\b" border="0">)", "", 0},
-      {R"(<img src="pics.old/b" width=1 height=1>)", R"(<IMG src="pics.old/b" width="1" height="1" alt="pics" border="0">)", "", 0},
-      {R"(<img src="b" width=1 height=1>)", R"(<IMG src="b" width="1" height="1" alt="b" border="0">)", "", 0},
-      {R"(<img src="Space.GIF" width=1 height=1>)", R"(<IMG src="Space.GIF" width="1" height="1" alt="" border="0">)", "", 0},
-      {R"(<img src="space.jpg" width=1 height=1>)", R"(<IMG src="space.jpg" width="1" height="1" alt="" border="0">)", "", 0},
-      {R"(<img src="myspace.gif" width=1 height=1>)", R"(<IMG src="myspace.gif" width="1" height="1" alt="myspace" border="0">)", "", 0},
-      {R"(<img src="a.gif" alt="Logo" width=1 height=1>)", R"(<IMG src="a.gif" width="1" height="1" alt="Logo" border="0">)", "", 600},
-      {R"(<img src="a.gif" alt="" width=1 height=1>)", R"(<IMG src="a.gif" width="1" height="1" alt="a" border="0">)", "", 600},
-      {R"(<img width=1 height=1>)", R"(<IMG src="" width="1" height="1" alt="" border="0">)", "", 0},
-      {R"(<img src="b.jpg">)", R"(<IMG src="b.jpg" width="640" height="480" alt="b" border="0">)", B, 900},
-  });
+  RunTable({"/A"},
+           {
+               {R"(<img src="pics/b.gif" width=1 height=2>)",
+                R"(<IMG src="pics/b.gif" width="1" height="2" alt="b" border="0">)", "", 0},
+               {R"(<img src="../b.gif" width=1 height=1>)",
+                R"(<IMG src="../b.gif" width="1" height="1" alt="b" border="0">)", "", 0},
+               {R"(<img src="pics\b.gif" width=1 height=1>)",
+                R"(<IMG src="pics\b.gif" width="1" height="1" alt="pics\b" border="0">)", "", 0},
+               {R"(<img src="pics.old/b" width=1 height=1>)",
+                R"(<IMG src="pics.old/b" width="1" height="1" alt="pics" border="0">)", "", 0},
+               {R"(<img src="b" width=1 height=1>)",
+                R"(<IMG src="b" width="1" height="1" alt="b" border="0">)", "", 0},
+               {R"(<img src="Space.GIF" width=1 height=1>)",
+                R"(<IMG src="Space.GIF" width="1" height="1" alt="" border="0">)", "", 0},
+               {R"(<img src="space.jpg" width=1 height=1>)",
+                R"(<IMG src="space.jpg" width="1" height="1" alt="" border="0">)", "", 0},
+               {R"(<img src="myspace.gif" width=1 height=1>)",
+                R"(<IMG src="myspace.gif" width="1" height="1" alt="myspace" border="0">)", "", 0},
+               {R"(<img src="a.gif" alt="Logo" width=1 height=1>)",
+                R"(<IMG src="a.gif" width="1" height="1" alt="Logo" border="0">)", "", 600},
+               {R"(<img src="a.gif" alt="" width=1 height=1>)",
+                R"(<IMG src="a.gif" width="1" height="1" alt="a" border="0">)", "", 600},
+               {R"(<img width=1 height=1>)",
+                R"(<IMG src="" width="1" height="1" alt="" border="0">)", "", 0},
+               {R"(<img src="b.jpg">)",
+                R"(<IMG src="b.jpg" width="640" height="480" alt="b" border="0">)", B, 900},
+           });
 }
 
 TEST(Tables, RetagAllAndAltFromName) {
-  RunTable({"/a", "/R"}, {
-      {R"(<img src="a.gif" width=10 height=20>)", R"(<IMG src="a.gif" width="32" height="16" alt="a" border="0">)", A, 600},
-      {R"(<img src="images/space.gif" width=1 height=1>)", R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", "", 43},
-      {R"(<img src="b.jpg" alt="Photo" width=1 height=1 border=2>)", R"(<IMG src="b.jpg" width="640" height="480" alt="Photo" border="2">)", B, 900},
-  });
+  RunTable({"/a", "/R"},
+           {
+               {R"(<img src="a.gif" width=10 height=20>)",
+                R"(<IMG src="a.gif" width="32" height="16" alt="a" border="0">)", A, 600},
+               {R"(<img src="images/space.gif" width=1 height=1>)",
+                R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", "", 43},
+               {R"(<img src="b.jpg" alt="Photo" width=1 height=1 border=2>)",
+                R"(<IMG src="b.jpg" width="640" height="480" alt="Photo" border="2">)", B, 900},
+           });
 }
 
 }  // namespace
