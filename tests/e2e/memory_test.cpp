@@ -1,0 +1,30 @@
+// Exhausted memory ends the run with its own report, and the document keeps its content.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace ostrabel::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(Memory, ExhaustedMemoryIsReportedAndTheDocumentKept) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  TempDir dir;
+  const std::string page(64 << 20, 'x');
+  WriteFileBytes(dir / "huge.htm", page);
+  RunOptions limited;
+  limited.prefix = {"prlimit", "--as=100000000", "--"};
+  RunResult result = RunOstrabel(dir.Path(), {}, limited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(MaskLocation(result.output),
+            kBanner + " huge.htm\r\n" + FailureReport("EOutOfMemory", "Zu wenig Arbeitsspeicher"));
+  EXPECT_TRUE(ReadFileBytes(dir / "huge.htm") == page);
+}
+
+}  // namespace
+}  // namespace ostrabel::test
