@@ -1,5 +1,7 @@
 #include "common/errors.h"
 
+#include "platform/charset.h"
+
 namespace ostrabel {
 
 const void* RaiseSite() {
@@ -11,9 +13,9 @@ std::string EInOutError::InOutMessage(int code) {
     case 2:
       return "Datei nicht gefunden";
     case 3:
-      return "Ungültiger Dateiname";
+      return SystemText("Ungültiger Dateiname");
     case 4:
-      return "Zu viele geöffnete Dateien";
+      return SystemText("Zu viele geöffnete Dateien");
     case 5:
       return "Dateizugriff verweigert";
     case kReadPastEnd:
@@ -21,7 +23,7 @@ std::string EInOutError::InOutMessage(int code) {
     case 101:
       return "Zu wenig Speicherplatz";
     case 106:
-      return "Ungültige numerische Eingabe";
+      return SystemText("Ungültige numerische Eingabe");
     default:
       return "E/A-Fehler " + std::to_string(code);
   }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/charset.h"
+
 namespace ostrabel {
 
 // An address inside the function that calls it: the raise location of a failure.
@@ -63,7 +65,8 @@ class EStreamError : public Failure {
  public:
   explicit EStreamError(const void* where)
       : Failure("EStreamError",
-                "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich", where) {}
+                SystemText("Expandieren des Speicher-Stream wegen Speichermangel nicht möglich"),
+                where) {}
 
  protected:
   EStreamError(std::string kind, std::string message, const void* where)
@@ -83,15 +86,16 @@ class EReadError : public EFilerError {
 class EFOpenError : public EStreamError {
  public:
   EFOpenError(const std::string& fileName, const void* where)
-      : EStreamError("EFOpenError", "Datei " + fileName + " kann nicht geöffnet werden", where) {}
+      : EStreamError("EFOpenError", "Datei " + fileName + SystemText(" kann nicht geöffnet werden"),
+                     where) {}
 };
 
 class EInvalidGraphic : public Failure {
  public:
   EInvalidGraphic(std::string message, const void* where)
       : Failure("EInvalidGraphic", std::move(message), where) {}
-  static constexpr const char* kInvalidBitmap = "Bitmap ist ungültig";
-  static constexpr const char* kInvalidMetafile = "Metadatei ist ungültig";
+  inline static const std::string kInvalidBitmap = SystemText("Bitmap ist ungültig");
+  inline static const std::string kInvalidMetafile = SystemText("Metadatei ist ungültig");
   static std::string UnknownExtension(const std::string& extensionWithoutDot) {
     return "Unbekannte Bilddateierweiterung (." + extensionWithoutDot + ")";
   }

@@ -34,8 +34,9 @@ class PictureFile final : public ByteSource {
   void Close();
 
  private:
-  PictureFile(int handle, int64_t size) : handle_(handle), size_(size) {}
-  int handle_;
+  // The system's handle, wide enough for a POSIX descriptor or a Windows HANDLE; -1 when closed.
+  PictureFile(intptr_t handle, int64_t size) : handle_(handle), size_(size) {}
+  intptr_t handle_;
   int64_t size_;
 };
 

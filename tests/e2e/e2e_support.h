@@ -34,7 +34,8 @@ inline std::string MaskLocation(std::string output) {
 }
 
 inline std::string FailureReport(const std::string& kind, const std::string& message) {
-  return "Exception " + kind + " in Modul ostrabel bei XXXXXXXX.\n" + message + ".\r\n";
+  return "Exception " + kind + " in Modul " + ModuleFileName() + " bei XXXXXXXX.\n" +
+         TargetText(message) + ".\r\n";
 }
 
 // Every regular file below a folder, by relative path, with its bytes.

@@ -13,6 +13,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 TEST(Memory, ExhaustedMemoryIsReportedAndTheDocumentKept) {
+  OSTRABEL_LINUX_BINARY_ONLY("prlimit");
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
   TempDir dir;
   const std::string page(64 << 20, 'x');

@@ -11,6 +11,7 @@ namespace {
 class PermissionsTest : public testing::Test {
  protected:
   PermissionsTest() { chmod(dir_.Path().c_str(), 0777); }
+  void SetUp() override { OSTRABEL_LINUX_BINARY_ONLY("setpriv and permission bits"); }
   RunResult RunUnprivileged() {
     RunOptions options;
     if (geteuid() == 0) {

@@ -6,13 +6,61 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace ostrabel::test {
 
-std::string BinaryPath() { return OSTRABEL_BINARY; }
+std::vector<std::string> BinaryCommand() {
+  const char* configured = std::getenv("OSTRABEL_TEST_BINARY");
+  if (configured == nullptr || *configured == '\0') return {OSTRABEL_BINARY};
+  std::vector<std::string> words;
+  std::istringstream in(configured);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string BinaryPath() {
+  return BinaryCommand().back();
+}
+
+std::string BinaryShellCommand() {
+  std::string command;
+  for (const std::string& word : BinaryCommand()) {
+    if (!command.empty()) command += ' ';
+    command += "'" + word + "'";
+  }
+  return command;
+}
+
+bool TargetIsWindows() {
+  const std::string path = BinaryPath();
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+std::string ModuleFileName() {
+  const std::string path = BinaryPath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TargetText(const std::string& message) {
+  if (!TargetIsWindows()) return message;
+  // U+00A0 to U+00FF: two UTF-8 bytes become the one Windows-1252 byte of the same number.
+  std::string text;
+  for (size_t i = 0; i < message.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(message[i]);
+    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < message.size()) {
+      text.push_back(static_cast<char>(((lead & 0x03) << 6) | (message[++i] & 0x3F)));
+    } else {
+      text.push_back(message[i]);
+    }
+  }
+  return text;
+}
 
 namespace {
 
@@ -27,7 +75,7 @@ void Drain(int fd, std::string& into) {
 RunResult RunOstrabel(const std::string& folder, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   std::vector<std::string> argv = options.prefix;
-  argv.push_back(BinaryPath());
+  for (const std::string& word : BinaryCommand()) argv.push_back(word);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());

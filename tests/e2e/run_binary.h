@@ -20,6 +20,23 @@ struct RunOptions {
 RunResult RunOstrabel(const std::string& folder, const std::vector<std::string>& arguments,
                       const RunOptions& options = {});
 
+// The binary under test: OSTRABEL_BINARY, or the last word of the environment variable
+// OSTRABEL_TEST_BINARY, whose earlier words are a command to run it under. So
+// OSTRABEL_TEST_BINARY="wine64 /path/ostrabel.exe" runs the suite against the Windows build.
 std::string BinaryPath();
+// The words that start the binary (runner, then binary), and the same quoted for a shell.
+std::vector<std::string> BinaryCommand();
+std::string BinaryShellCommand();
+// Whether the binary under test is a Windows program (ostrabel.exe).
+bool TargetIsWindows();
+// The binary's file name as its failure report names it: ostrabel, or ostrabel.exe.
+std::string ModuleFileName();
+// One of the tool's own messages (UTF-8 here) as the binary writes it: Windows-1252 on Windows.
+std::string TargetText(const std::string& message);
+
+// Cases that need the Linux binary itself (flock, setpriv, prlimit, symbolic links, permission
+// bits, the Linux search order) are skipped against another binary.
+#define OSTRABEL_LINUX_BINARY_ONLY(why) \
+  if (::ostrabel::test::TargetIsWindows()) GTEST_SKIP() << "Linux binary only: " << why
 
 }  // namespace ostrabel::test

@@ -93,6 +93,7 @@ TEST_F(RunTest, HelpAnywhereStopsBeforeTheSearch) {
 }
 
 TEST_F(RunTest, DocumentsInSearchOrderEachWithItsOwnFigure) {
+  OSTRABEL_LINUX_BINARY_ONLY("expects the sorted order of the Linux search");
   Put("b.html", "<img src=one.gif>\r\n");
   Put("A.htm", "<img src=one.gif><img src=two.gif>\n");
   Put("INDEX.HTML", "no tags\r\n");
@@ -145,6 +146,7 @@ TEST_F(RunTest, AReadOnlyDocumentIsRetaggedButNotWritten) {
 }
 
 TEST_F(RunTest, ADocumentLockedByAnotherProcessFailsWithCode32) {
+  OSTRABEL_LINUX_BINARY_ONLY("an flock lock");
   Put("a.htm", "<img src=x.gif>");
   // flock locks belong to the open file: ours excludes the child's.
   int handle = open((dir_ / "a.htm").c_str(), O_RDONLY);
@@ -157,6 +159,7 @@ TEST_F(RunTest, ADocumentLockedByAnotherProcessFailsWithCode32) {
 }
 
 TEST_F(RunTest, AFailedWriteKeepsTheOldDocumentWhole) {
+  OSTRABEL_LINUX_BINARY_ONLY("prlimit");
   // A file-size limit below the rewritten document's size makes the write fail part-way.
   std::string page;
   for (int i = 0; i < 200; ++i) page += "<img src=x.gif width=1 height=1>\r\n";
@@ -170,6 +173,7 @@ TEST_F(RunTest, AFailedWriteKeepsTheOldDocumentWhole) {
 }
 
 TEST_F(RunTest, AFailureInTheThirdOfFiveDocumentsStopsTheRun) {
+  OSTRABEL_LINUX_BINARY_ONLY("expects the sorted order of the Linux search");
   for (const char* name : {"a.htm", "b.htm", "d.htm", "e.htm"}) Put(name, "<img src=x.gif>");
   std::filesystem::create_directory(dir_ / "c.htm");
   RunResult result = Run({});
@@ -185,6 +189,7 @@ TEST_F(RunTest, AFailureInTheThirdOfFiveDocumentsStopsTheRun) {
 }
 
 TEST_F(RunTest, SavingKeepsWhatIsNotText) {
+  OSTRABEL_LINUX_BINARY_ONLY("permission bits and a symbolic link");
   // Bytes from SUB on, permission bits and a symbolic link survive the rewrite.
   Put("sub.htm", std::string("<img src=x.gif width=1 height=1>\x1A tail\r\n", 40));
   chmod((dir_ / "sub.htm").c_str(), 0640);
@@ -210,7 +215,7 @@ TEST_F(RunTest, SavingKeepsWhatIsNotText) {
 TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {
   Put("a.htm", "<img src=x.gif>");
   std::filesystem::create_directory(dir_ / "b.htm");
-  const std::string command = "cd '" + dir_.Path() + "' && '" + BinaryPath() + "' > '" +
+  const std::string command = "cd '" + dir_.Path() + "' && " + BinaryShellCommand() + " > '" +
                               (dir_ / "out.txt") + "'; echo $? > '" + (dir_ / "status.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(MaskLocation(Get("out.txt")),
@@ -222,8 +227,8 @@ TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {
 TEST_F(RunTest, AClosedOutputEndsTheRunQuietly) {
   // More output than a pipe holds, so writing must meet the closed end.
   for (int i = 0; i < 1500; ++i) Put("page" + std::to_string(i) + ".htm", "x");
-  const std::string command = "cd '" + dir_.Path() + "' && { '" + BinaryPath() +
-                              "'; echo $? > status.txt; } | true";
+  const std::string command = "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() +
+                              "; echo $? > status.txt; } | true";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // A failed write ends the run with status 1, not with a signal.
   EXPECT_EQ(Get("status.txt"), "1\n");
