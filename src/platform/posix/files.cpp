@@ -245,8 +245,16 @@ void ReplaceDocumentFile(const std::string& name, std::string_view content) {
       (void)fchown(temporary.handle, static_cast<uid_t>(-1), group);
     }
     if (fchmod(temporary.handle, mode) != 0) RaiseLastError(RaiseSite());
-    LinkTemporary(temporary, folder);
+    // A failed close (deferred write-back) must show before the file gets a name. A duplicate
+    // keeps it open for linking, so only the link and the rename stand between a named
+    // temporary file and the replaced document: a process killed there leaves that complete
+    // file behind, never a partial document.
+    const int kept = fcntl(temporary.handle, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) RaiseLastError(RaiseSite());
+    HandleGuard keptGuard(kept);
     if (close(temporaryGuard.Release()) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
+    temporary.handle = kept;
+    LinkTemporary(temporary, folder);
     if (rename(temporary.name.c_str(), target.c_str()) != 0) RaiseLastError(RaiseSite());
   } catch (...) {
     if (!temporary.name.empty()) unlink(temporary.name.c_str());

@@ -1,0 +1,262 @@
+// Bad input of every sort: broken pictures under every extension, awkward names, links that lead
+// nowhere, FIFOs and devices, documents that are not text. Each has its exact outcome; none may
+// crash or hang the run, and a document is only ever its old or its new content.
+#include <gtest/gtest.h>
+#include <jerror.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/text.h"
+#include "e2e/e2e_support.h"
+
+namespace ostrabel::test {
+namespace {
+
+// A hang shows as status 124 instead of a test that never ends.
+RunResult RunBounded(const std::string& folder, const std::vector<std::string>& arguments = {}) {
+  RunOptions options;
+  options.prefix = {"timeout", "20"};
+  RunResult result = RunOstrabel(folder, arguments, options);
+  EXPECT_EQ(result.errors, "");
+  result.output = MaskLocation(result.output);
+  return result;
+}
+
+std::string Gif(int width, int height, size_t bytes) {
+  std::string gif = "GIF89a";
+  gif += static_cast<char>(width & 0xFF);
+  gif += static_cast<char>(width >> 8);
+  gif += static_cast<char>(height & 0xFF);
+  gif += static_cast<char>(height >> 8);
+  gif.resize(bytes, '\0');
+  return gif;
+}
+
+int32_t Little16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+int32_t Big32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return static_cast<int32_t>(v);
+}
+
+// What the run prints for one picture: its line and the end of the document's report, or the
+// failure report.
+struct Outcome {
+  bool measured;
+  std::string text;
+};
+
+Outcome Measured(const std::string& name, int32_t w, int32_t h, size_t bytes) {
+  return {true, "  " + name + " (" + std::to_string(w) + " x " + std::to_string(h) + ")\r\n" +
+                    Report(KbFigure(static_cast<int64_t>(bytes)))};
+}
+
+TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
+  std::string garbage;
+  for (int i = 0; garbage.size() < 100; ++i) garbage += "no picture " + std::to_string(i) + " ";
+  const std::string png = Fixture("probe/basn2c16.png");
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool jpegStart;  // starts with a start-of-image marker
+  } contents[] = {
+      {"gif cut in its header", Gif(300, 200, 8), false},
+      {"png cut in its header", png.substr(0, 20), false},
+      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), true},
+      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), false},
+      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), false},
+      {"garbage", garbage, false},
+      {"one byte", "\xFF", false},
+  };
+  for (const auto& content : contents) {
+    const std::string& b = content.bytes;
+    for (const std::string extension :
+         {".gif", ".GIF", ".png", ".ping", ".jpg", ".JPEG", ".bmp", ".wmf", ".emf", ".tif", ""}) {
+      const std::string name = "picture" + extension;
+      const std::string upper = UpperCase(extension);
+      Outcome expected;
+      if (upper == ".GIF") {
+        expected = b.size() >= 10 ? Measured(name, Little16(b, 6), Little16(b, 8), b.size())
+                                  : Measured(name, 0, 0, b.size());
+      } else if (upper == ".PNG" || upper == ".PING") {
+        expected = b.size() >= 24 ? Measured(name, Big32(b, 16), Big32(b, 20), b.size())
+                                  : Measured(name, 0, 0, b.size());
+      } else if (upper == ".JPG" || upper == ".JPEG") {
+        expected = {
+            false, FailureReport(
+                       "EJPEG", "JPEG-Fehler #" + std::to_string(content.jpegStart ? JERR_BAD_LENGTH
+                                                                                   : JERR_NO_SOI))};
+      } else if (upper == ".BMP") {
+        expected = b.size() < 14 || b.compare(0, 2, "BM") == 0
+                       ? Outcome{false, FailureReport("EReadError", "Stream-Read-Fehler")}
+                       : Outcome{false, FailureReport("EInvalidGraphic", "Bitmap ist ungültig")};
+      } else if (upper == ".WMF") {
+        expected = {false, FailureReport("EInvalidGraphic", "Metadatei ist ungültig")};
+      } else {
+        expected = {true, "  " + name + " not supported file type\r\n" +
+                              Report(KbFigure(static_cast<int64_t>(b.size())))};
+      }
+      TempDir dir;
+      WriteFileBytes(dir / name, b);
+      const std::string page = "<img src=\"" + name + "\">\r\n";
+      WriteFileBytes(dir / "page.htm", page);
+      RunResult result = RunBounded(dir.Path());
+      SCOPED_TRACE(std::string(content.what) + " named " + name);
+      EXPECT_EQ(result.status, expected.measured ? 0 : 1);
+      EXPECT_EQ(result.output, kBanner + " page.htm\r\n" + expected.text);
+      EXPECT_EQ(Snapshot(dir.Path()).size(), 2u) << "no stray file";
+      if (!expected.measured) {
+        EXPECT_EQ(ReadFileBytes(dir / "page.htm"), page);
+      }
+    }
+  }
+}
+
+TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand) {
+  const std::string longName = std::string(300, 'n') + ".gif";
+  const struct {
+    std::string document;
+    std::string src;      // as written in the tag
+    std::string picture;  // the name it stands for
+  } cases[] = {
+      {"my page.htm", "\"my pic.gif\"", "my pic.gif"},
+      {"it's \"quoted\".htm", "\"it's.gif\"", "it's.gif"},
+      {"$(touch pwned); `touch pwned` | & > <.htm", "$(touch${IFS}pwned);|&`x`.gif",
+       "$(touch${IFS}pwned);|&`x`.gif"},
+      {"new\nline.htm", "'new\nline.gif'", "new\nline.gif"},
+      {"tab\tand\x01control.htm", "tab\tand\x01control.gif", "tab\tand\x01control.gif"},
+      {"long.htm", longName, longName},  // longer than a name may be: it names nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    TempDir dir;
+    const bool exists = c.picture != longName;
+    if (exists) WriteFileBytes(dir / c.picture, Gif(1, 2, 100));
+    WriteFileBytes(dir / c.document, "<img src=" + c.src + ">");
+    RunResult result = RunBounded(dir.Path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              kBanner + " " + c.document + "\r\n  " + c.picture +
+                  (exists ? " (1 x 2)\r\n" + Report("0.10") : " not found\r\n" + Report("0.00")));
+    EXPECT_EQ(ReadFileBytes(dir / c.document),
+              "<IMG src=\"" + c.picture + "\" width=\"" + (exists ? "1" : "") + "\" height=\"" +
+                  (exists ? "2" : "") + "\" alt=\"\" border=\"0\">\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned")) << "no shell ever sees a name";
+    EXPECT_EQ(Snapshot(dir.Path()).size(), exists ? 2u : 1u);
+  }
+}
+
+TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "site");
+  WriteFileBytes(dir / "up.gif", Gif(3, 4, 1024));
+  WriteFileBytes(dir / "abs.gif", Gif(5, 6, 2048));
+  const std::string absolute = dir / "abs.gif";
+  WriteFileBytes(dir / "site/page.htm", "<img src=../up.gif><img src=\"" + absolute + "\">");
+  RunResult result = RunBounded(dir.Path(), {"site/*.htm"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.htm\r\n  ../up.gif (3 x 4)\r\n  " + absolute +
+                               " (5 x 6)\r\n" + Report("3.00"));
+  EXPECT_EQ(ReadFileBytes(dir / "site/page.htm"),
+            "<IMG src=\"../up.gif\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">"
+            "<IMG src=\"" +
+                absolute + "\" width=\"5\" height=\"6\" alt=\"\" border=\"0\">\r\n");
+}
+
+TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
+  // A loop names nothing; a FIFO or a device is no folder, so it exists, and it is read as the
+  // empty file its size says it is: opening it never waits for a writer.
+  TempDir dir;
+  std::filesystem::create_symlink("loop.gif", dir / "loop.gif");
+  std::filesystem::create_symlink("loop.jpg", dir / "loop.jpg");
+  ASSERT_EQ(mkfifo((dir / "fifo.gif").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.bmp").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.wmf");
+  std::filesystem::create_symlink("/dev/urandom", dir / "random.jpeg");
+  const std::string page =
+      "<img src=loop.gif><img src=loop.jpg><img src=fifo.gif><img src=fifo.jpg>"
+      "<img src=fifo.bmp><img src=zero.png><img src=random.jpeg>";
+  WriteFileBytes(dir / "page.htm", page);
+  RunResult result = RunBounded(dir.Path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner +
+                               " page.htm\r\n"
+                               "  loop.gif not found\r\n"
+                               "  loop.jpg not found\r\n"
+                               "  fifo.gif (0 x 0)\r\n"
+                               "  fifo.jpg (0 x 0)\r\n"
+                               "  fifo.bmp (0 x 0)\r\n"
+                               "  zero.png (0 x 0)\r\n"
+                               "  random.jpeg (0 x 0)\r\n" +
+                               Report("0.00"));
+  // An empty metafile is no metafile, wherever its emptiness comes from.
+  WriteFileBytes(dir / "page.htm", "<img src=zero.wmf>");
+  result = RunBounded(dir.Path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            kBanner + " page.htm\r\n" + FailureReport("EInvalidGraphic", "Metadatei ist ungültig"));
+  EXPECT_EQ(ReadFileBytes(dir / "page.htm"), "<img src=zero.wmf>");
+}
+
+TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
+  const std::string overlong(300, 'x');
+  const struct {
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {"loop.htm", FailureReport("EInOutError", "Ungültiger Dateiname")},
+      {"long.htm", FailureReport("EInOutError", "Ungültiger Dateiname")},
+      {"fifo.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
+      {"null.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
+  };
+  TempDir dir;
+  std::filesystem::create_symlink("loop.htm", dir / "loop.htm");
+  std::filesystem::create_symlink(overlong, dir / "long.htm");
+  ASSERT_EQ(mkfifo((dir / "fifo.htm").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "null.htm");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult result = RunBounded(dir.Path(), {c.name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, kBanner + " " + c.name + "\r\n" + c.report);
+  }
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4u) << "nothing was created";
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.htm"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.htm"));
+}
+
+TEST(FaultInput, DocumentsThatAreNotTextKeepEveryByte) {
+  // A PNG file's signature holds CR LF and then SUB: one line, then a tail kept as it is, so the
+  // whole file comes back unchanged.
+  const std::string png = Fixture("probe/basn2c16.png");
+  // Every byte value but CR, SUB and '<': one line without a tag, which gains CR LF at its end.
+  std::string bytes;
+  for (int round = 0; round < 64; ++round) {
+    for (int i = 0; i < 256; ++i) {
+      const int c = (i + round) & 0xFF;
+      if (c != '\r' && c != 0x1A && c != '<') bytes += static_cast<char>(c);
+    }
+  }
+  TempDir dir;
+  WriteFileBytes(dir / "image.htm", png);
+  WriteFileBytes(dir / "noise.htm", bytes);
+  RunResult result = RunBounded(dir.Path(), {"*.htm"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            kBanner + " image.htm\r\n" + Report("0.00") + " noise.htm\r\n" + Report("0.00"));
+  EXPECT_TRUE(ReadFileBytes(dir / "image.htm") == png);
+  EXPECT_TRUE(ReadFileBytes(dir / "noise.htm") == bytes + "\r\n");
+}
+
+}  // namespace
+}  // namespace ostrabel::test

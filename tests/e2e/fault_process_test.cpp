@@ -1,0 +1,208 @@
+// The run meeting other processes: killed at random moments, and two runs over the same folder.
+// Every document must always be byte for byte its old or its new content.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+
+extern char** environ;
+
+namespace ostrabel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts the binary in `folder` with its output thrown away, and gives its process id.
+pid_t StartQuietly(const std::string& folder, const std::vector<std::string>& arguments,
+                   const std::string& outputFile = "/dev/null") {
+  std::vector<std::string> argv = {BinaryPath()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, outputFile.c_str(), O_WRONLY | O_APPEND, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) ADD_FAILURE() << "spawn failed: " << rc;
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Documents of `tags` lines that each hold one tag which only needs its attributes put in
+// order, so the new content is known without measuring anything and rewriting it again changes
+// nothing, followed by `filler` bytes of plain text that make reading and writing take time.
+struct Documents {
+  std::vector<std::string> names;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+};
+
+Documents MakeDocuments(int count, int tags, size_t filler) {
+  Documents documents;
+  for (int d = 0; d < count; ++d) {
+    std::string before, after;
+    for (int l = 0; l < tags; ++l) {
+      const std::string text = " document " + std::to_string(d) + " line " + std::to_string(l);
+      before += "<img src=x.gif width=1 height=1>" + text + "\r\n";
+      after += "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">" + text + "\r\n";
+    }
+    std::string text;
+    while (text.size() < filler) text += "plain text of document " + std::to_string(d) + ";";
+    before += text + "\r\n";
+    after += text + "\r\n";
+    char name[32];
+    std::snprintf(name, sizeof name, "page%03d.htm", d);
+    documents.names.push_back(name);
+    documents.before.push_back(before);
+    documents.after.push_back(after);
+  }
+  return documents;
+}
+
+// Every entry of the folder but the documents, by name.
+std::vector<std::string> Strays(const std::string& folder, const Documents& documents) {
+  std::vector<std::string> strays;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(documents.names.begin(), documents.names.end(), name) == documents.names.end()) {
+      strays.push_back(name);
+    }
+  }
+  return strays;
+}
+
+TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
+  TempDir dir;
+  const Documents documents = MakeDocuments(24, 50, 400000);
+  std::vector<bool> isNew(documents.names.size(), true);
+  auto reset = [&] {
+    for (size_t i = 0; i < documents.names.size(); ++i) {
+      if (isNew[i]) WriteFileBytes(dir / documents.names[i], documents.before[i]);
+      isNew[i] = false;
+    }
+  };
+
+  // How long an undisturbed run takes, so the kills can be spread over all of it.
+  reset();
+  const auto started = Clock::now();
+  ASSERT_EQ(Wait(StartQuietly(dir.Path(), {})), 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  for (size_t i = 0; i < documents.names.size(); ++i) {
+    ASSERT_EQ(ReadFileBytes(dir / documents.names[i]), documents.after[i]);
+  }
+  isNew.assign(isNew.size(), true);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> moment(0, full.count());
+  int runs = 0, interrupted = 0, leftLinked = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(4);
+  while (Clock::now() < deadline || runs < 5) {
+    reset();
+    const pid_t pid = StartQuietly(dir.Path(), {});
+    const int64_t delay = moment(random);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ++runs;
+
+    size_t done = 0;
+    for (size_t i = 0; i < documents.names.size(); ++i) {
+      const std::string now = ReadFileBytes(dir / documents.names[i]);
+      isNew[i] = now == documents.after[i];
+      ASSERT_TRUE(isNew[i] || now == documents.before[i])
+          << documents.names[i] << " is neither old nor new after a kill at " << delay << " us";
+      done += isNew[i];
+    }
+    if (done > 0 && done < documents.names.size()) ++interrupted;
+    // The one stray a kill may leave: the complete new content, linked under its temporary name
+    // a moment before it would have been renamed over its document.
+    for (const std::string& stray : Strays(dir.Path(), documents)) {
+      const std::string prefix = ".ostrabel-" + std::to_string(pid) + "-";
+      ASSERT_EQ(stray.rfind(prefix, 0), 0u) << "stray file " << stray;
+      const std::string content = ReadFileBytes(dir / stray);
+      ASSERT_NE(std::find(documents.after.begin(), documents.after.end(), content),
+                documents.after.end())
+          << stray << " is not a complete new document";
+      std::filesystem::remove(dir / stray);
+      ++leftLinked;
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no kill landed in the middle of a run";
+  std::printf("%d runs killed, %d in mid-run, %d left a linked temporary file\n", runs, interrupted,
+              leftLinked);
+}
+
+TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
+  TempDir dir;
+  TempDir logs;
+  const Documents documents = MakeDocuments(20, 5, 2000000);
+  std::string block;  // one document's report: no picture exists, so 0.00 kB
+  int runs = 0, conflicts = 0;
+  // The second run starts a little later each time, so the two meet at different points.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> stagger(0, 20000);
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < deadline || runs < 4) {
+    for (size_t i = 0; i < documents.names.size(); ++i) {
+      WriteFileBytes(dir / documents.names[i], documents.before[i]);
+    }
+    const pid_t first = StartQuietly(dir.Path(), {"*.htm"}, logs / "first.txt");
+    std::this_thread::sleep_for(std::chrono::microseconds(stagger(random)));
+    const pid_t second = StartQuietly(dir.Path(), {"*.htm"}, logs / "second.txt");
+    const int statuses[2] = {Wait(first), Wait(second)};
+    const std::string outputs[2] = {MaskLocation(ReadFileBytes(logs / "first.txt")),
+                                    MaskLocation(ReadFileBytes(logs / "second.txt"))};
+    runs += 2;
+    for (int r = 0; r < 2; ++r) {
+      // Each run reports the documents in order; one that fails, fails on a held lock.
+      std::string expected = kBanner;
+      size_t i = 0;
+      for (; i < documents.names.size(); ++i) {
+        const std::string done = " " + documents.names[i] + "\r\n" + Report("0.00");
+        if (outputs[r].compare(0, expected.size() + done.size(), expected + done) != 0) break;
+        expected += done;
+      }
+      if (statuses[r] == 0) {
+        EXPECT_EQ(i, documents.names.size());
+      } else {
+        ASSERT_LT(i, documents.names.size());
+        expected +=
+            " " + documents.names[i] + "\r\n" + FailureReport("EInOutError", "E/A-Fehler 32");
+        ++conflicts;
+      }
+      ASSERT_EQ(outputs[r], expected) << "status " << statuses[r];
+      ASSERT_TRUE(statuses[r] == 0 || statuses[r] == 1);
+    }
+    for (size_t i = 0; i < documents.names.size(); ++i) {
+      const std::string now = ReadFileBytes(dir / documents.names[i]);
+      ASSERT_TRUE(now == documents.after[i] || now == documents.before[i])
+          << documents.names[i] << " is neither old nor new";
+    }
+    EXPECT_EQ(Strays(dir.Path(), documents), std::vector<std::string>{});
+  }
+  std::printf("%d runs, %d ended on a document the other run held\n", runs, conflicts);
+}
+
+}  // namespace
+}  // namespace ostrabel::test
