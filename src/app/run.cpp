@@ -26,11 +26,12 @@ int Run(const std::vector<std::string>& arguments, RunState& state, Output& cons
     return 0;
   }
 
-  ProbingMeasure measure(console, state.ScreenPixelsPerInch);
   for (const std::string& name : SearchDocuments(state.FileMask)) {
     state.ImageBytes = 0;
     console.Line(" " + name);
     LoadDocument(name, state);
+    // A new one per document: pictures are remembered for this document only.
+    ProbingMeasure measure(console, state.ScreenPixelsPerInch);
     RetagDocument(state, measure);
     SaveDocument(name, state);
     console.Line("  ===================");

@@ -24,6 +24,8 @@ std::string JoinText(const std::vector<std::string>& lines, std::string_view tai
 void LoadDocument(const std::string& fileName, RunState& state);
 
 // Writes state.Lines back over the named file, safely (the old content survives any failure).
-void SaveDocument(const std::string& fileName, const RunState& state);
+// state is left as it was; it is not const only so a one-line document can be written from
+// its own buffer.
+void SaveDocument(const std::string& fileName, RunState& state);
 
 }  // namespace ostrabel

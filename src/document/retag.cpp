@@ -8,11 +8,31 @@ namespace ostrabel {
 
 namespace {
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
 
 bool HasImgName(std::string_view tagText) {
   return tagText.size() > 3 && UpperChar(tagText[0]) == 'I' && UpperChar(tagText[1]) == 'M' &&
          UpperChar(tagText[2]) == 'G';
+}
+
+// Whether `text`, upper-cased, equals `upper` (which is upper case already), without a copy.
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (UpperChar(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text`, upper-cased, contains `upper`, without a copy.
+bool ContainsUpper(std::string_view text, std::string_view upper) {
+  if (upper.size() > text.size()) return false;
+  for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
+    if (EqualsUpper(text.substr(i, upper.size()), upper)) return true;
+  }
+  return false;
 }
 
 void AppendQuoted(std::string& out, std::string_view name, std::string_view value) {
@@ -22,36 +42,55 @@ void AppendQuoted(std::string& out, std::string_view name, std::string_view valu
   out.push_back('"');
 }
 
-// The alt text made from a picture's name: no extension, no folders, SPACE gives nothing.
-std::string AltFromPictureName(const std::string& src) {
+// The alt text made from a picture's name: no extension, no folders, SPACE gives nothing. A view
+// into `src`.
+std::string_view AltFromPictureName(std::string_view src) {
   std::string_view alt = src;
   alt.remove_suffix(FileExtension(src).size());
   size_t slash = alt.rfind('/');
   if (slash != std::string_view::npos) alt.remove_prefix(slash + 1);
-  if (UpperCase(alt) == "SPACE") return {};
-  return std::string(alt);
+  if (EqualsUpper(alt, "SPACE")) return {};
+  return alt;
 }
 
-}  // namespace
+// A token's name as written and its value freed of one enclosing pair of like quotes, as views
+// into the token (SplitAttribute without the copies).
+struct TokenParts {
+  std::string_view name;  // as written
+  std::string_view value;
+};
 
-Attribute SplitAttribute(std::string_view token) {
-  Attribute attribute;
+TokenParts CutToken(std::string_view token) {
+  TokenParts parts{token, {}};
   size_t equals = token.find('=');
   if (equals != std::string_view::npos) {
     std::string_view value = token.substr(equals + 1);
-    token = token.substr(0, equals);
+    parts.name = token.substr(0, equals);
     if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    attribute.value.assign(value);
+    parts.value = value;
   }
-  attribute.name = UpperCase(token);
-  return attribute;
+  return parts;
 }
 
-std::string RewriteImgTag(std::string_view tagText, const RetagContext& context) {
+// Buffers one rewriting reuses from tag to tag, so a line of many tags costs no allocation per
+// tag once they have grown.
+struct Scratch {
+  std::string rest;
+  std::string src;
+  std::string width;
+  std::string height;
+};
+
+// Appends the new text of one IMG tag to `out`. Every field is a view into the tag text, except
+// a measured width and height.
+void AppendImgTag(std::string& out, std::string_view tagText, const RetagContext& context,
+                  Scratch& scratch) {
   std::string_view t = tagText.substr(tagText.size() < 3 ? tagText.size() : 3);
-  std::string width, height, alt, src, rest, border;
+  std::string_view width, height, alt, src, border;
+  std::string& rest = scratch.rest;
+  rest.clear();
 
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   while (!t.empty()) {
@@ -67,31 +106,33 @@ std::string RewriteImgTag(std::string_view tagText, const RetagContext& context)
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     if (token.empty()) continue;
 
-    Attribute attribute = SplitAttribute(token);
-    if (attribute.name == "WIDTH") {
-      width = std::move(attribute.value);
-    } else if (attribute.name == "HEIGHT") {
-      height = std::move(attribute.value);
-    } else if (attribute.name == "ALT") {
-      alt = std::move(attribute.value);
-    } else if (attribute.name == "BORDER") {
-      border = std::move(attribute.value);
-    } else if (attribute.name == "SRC") {
-      src = std::move(attribute.value);
+    TokenParts parts = CutToken(token);
+    if (EqualsUpper(parts.name, "WIDTH")) {
+      width = parts.value;
+    } else if (EqualsUpper(parts.name, "HEIGHT")) {
+      height = parts.value;
+    } else if (EqualsUpper(parts.name, "ALT")) {
+      alt = parts.value;
+    } else if (EqualsUpper(parts.name, "BORDER")) {
+      border = parts.value;
+    } else if (EqualsUpper(parts.name, "SRC")) {
+      src = parts.value;
     } else {
       rest.push_back(' ');
       rest.append(token);
     }
   }
 
-  if (context.retagAll && UpperCase(src).find("SPACE.GIF") == std::string::npos) width.clear();
+  scratch.src.assign(src);
+  if (context.retagAll && !ContainsUpper(src, "SPACE.GIF")) width = {};
   if (context.altFromName && alt.empty()) alt = AltFromPictureName(src);
-  if (width.empty() || height.empty()) context.measure.ProbeImageSize(src, width, height);
-  if (border.empty()) border.push_back('0');
+  if (width.empty() || height.empty()) {
+    context.measure.ProbeImageSize(scratch.src, scratch.width, scratch.height);
+    width = scratch.width;
+    height = scratch.height;
+  }
+  if (border.empty()) border = "0";
 
-  std::string out;
-  out.reserve(4 + 48 + src.size() + width.size() + height.size() + alt.size() + border.size() +
-              rest.size());
   out.append("IMG ");
   AppendQuoted(out, "src", src);
   out.push_back(' ');
@@ -103,15 +144,17 @@ std::string RewriteImgTag(std::string_view tagText, const RetagContext& context)
   out.push_back(' ');
   AppendQuoted(out, "border", border);
   out.append(rest);
+  // Only a blank-ended last token of `rest` can leave blanks; the quote of border stops this.
   while (out.back() == ' ') out.pop_back();
 
-  context.imageBytes += context.measure.PictureFileBytes(src);
-  return out;
+  context.imageBytes += context.measure.PictureFileBytes(scratch.src);
 }
 
-bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten) {
+bool RetagLineWith(std::string_view line, const RetagContext& context, std::string& rewritten,
+                   Scratch& scratch) {
   // One pass over the line: untouched stretches are copied in bulk, each IMG tag text is
-  // replaced by its new text, and what was inserted is never scanned again.
+  // replaced by its new text, written straight into `rewritten`, and what was inserted is never
+  // scanned again.
   const char* data = line.data();
   const size_t size = line.size();
   bool collecting = false;
@@ -146,7 +189,7 @@ bool RetagLine(std::string_view line, const RetagContext& context, std::string& 
           changed = true;
         }
         rewritten.append(line.substr(copied, start - copied));
-        rewritten.append(RewriteImgTag(tagText, context));
+        AppendImgTag(rewritten, tagText, context, scratch);
         copied = next;
       }
       collecting = false;
@@ -157,12 +200,32 @@ bool RetagLine(std::string_view line, const RetagContext& context, std::string& 
   return changed;
 }
 
+}  // namespace
+
+Attribute SplitAttribute(std::string_view token) {
+  TokenParts parts = CutToken(token);
+  return Attribute{UpperCase(parts.name), std::string(parts.value)};
+}
+
+std::string RewriteImgTag(std::string_view tagText, const RetagContext& context) {
+  std::string out;
+  Scratch scratch;
+  AppendImgTag(out, tagText, context, scratch);
+  return out;
+}
+
+bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten) {
+  Scratch scratch;
+  return RetagLineWith(line, context, rewritten, scratch);
+}
+
 void RetagDocument(RunState& state, PictureMeasure& measure) {
   RetagContext context{state.RetagAll, state.AltFromName, measure, state.ImageBytes};
   std::string rewritten;
+  Scratch scratch;
   const size_t count = state.Lines.size();
   for (size_t i = 0; i < count; ++i) {
-    if (RetagLine(state.Lines[i], context, rewritten)) state.Lines[i].swap(rewritten);
+    if (RetagLineWith(state.Lines[i], context, rewritten, scratch)) state.Lines[i].swap(rewritten);
   }
 }
 

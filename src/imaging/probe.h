@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "common/output.h"
 #include "document/retag.h"
@@ -20,22 +21,28 @@ void ProbeImageSize(const std::string& fileName, std::string& width, std::string
 // Size in bytes of a picture file that passes the existence test; 0 for any other name.
 int64_t PictureFileBytes(const std::string& fileName);
 
-// The measuring the document rewriting uses in a real run.
+// The measuring the document rewriting uses in a real run. Make one per document: what it learns
+// of a picture is remembered for the rest of that document, so a picture that many tags name is
+// measured and sized once, while every probe still prints its line.
 class ProbingMeasure final : public PictureMeasure {
  public:
   ProbingMeasure(Output& console, int32_t screenPixelsPerInch)
       : console_(console), screenPixelsPerInch_(screenPixelsPerInch) {}
   void ProbeImageSize(const std::string& fileName, std::string& width,
-                      std::string& height) override {
-    ostrabel::ProbeImageSize(fileName, width, height, console_, screenPixelsPerInch_);
-  }
-  int64_t PictureFileBytes(const std::string& fileName) override {
-    return ostrabel::PictureFileBytes(fileName);
-  }
+                      std::string& height) override;
+  int64_t PictureFileBytes(const std::string& fileName) override;
 
  private:
+  struct Picture {
+    bool probed = false;
+    std::string line;  // the probe's console line, line end included
+    std::string width, height;
+    bool sized = false;
+    int64_t bytes = 0;
+  };
   Output& console_;
   int32_t screenPixelsPerInch_;
+  std::unordered_map<std::string, Picture> pictures_;
 };
 
 }  // namespace ostrabel
