@@ -3,7 +3,10 @@
 // crash or hang the run, and a document is only ever its old or its new content.
 #include <gtest/gtest.h>
 #include <jerror.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -40,6 +43,18 @@ int32_t Big32(const std::string& b, size_t at) {
   uint32_t v = 0;
   for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
   return static_cast<int32_t>(v);
+}
+
+// A UNIX socket bound at `path`, left in place when its handle is closed.
+void MakeSocket(const std::string& path) {
+  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(handle, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  EXPECT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(handle);
 }
 
 // What the run prints for one picture: its line and the end of the document's report, or the
@@ -178,9 +193,13 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
   std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
   std::filesystem::create_symlink("/dev/zero", dir / "zero.wmf");
   std::filesystem::create_symlink("/dev/urandom", dir / "random.jpeg");
+  // A socket cannot even be opened: it has no bytes either.
+  MakeSocket(dir / "socket.gif");
+  MakeSocket(dir / "socket.jpg");
   const std::string page =
       "<img src=loop.gif><img src=loop.jpg><img src=fifo.gif><img src=fifo.jpg>"
-      "<img src=fifo.bmp><img src=zero.png><img src=random.jpeg>";
+      "<img src=fifo.bmp><img src=zero.png><img src=random.jpeg><img src=socket.gif>"
+      "<img src=socket.jpg>";
   WriteFileBytes(dir / "page.htm", page);
   RunResult result = RunBounded(dir.Path());
   EXPECT_EQ(result.status, 0);
@@ -192,7 +211,9 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
                                "  fifo.jpg (0 x 0)\r\n"
                                "  fifo.bmp (0 x 0)\r\n"
                                "  zero.png (0 x 0)\r\n"
-                               "  random.jpeg (0 x 0)\r\n" +
+                               "  random.jpeg (0 x 0)\r\n"
+                               "  socket.gif (0 x 0)\r\n"
+                               "  socket.jpg (0 x 0)\r\n" +
                                Report("0.00"));
   // An empty metafile is no metafile, wherever its emptiness comes from.
   WriteFileBytes(dir / "page.htm", "<img src=zero.wmf>");
@@ -213,12 +234,14 @@ TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
       {"long.htm", FailureReport("EInOutError", "Ungültiger Dateiname")},
       {"fifo.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
       {"null.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
+      {"socket.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
   };
   TempDir dir;
   std::filesystem::create_symlink("loop.htm", dir / "loop.htm");
   std::filesystem::create_symlink(overlong, dir / "long.htm");
   ASSERT_EQ(mkfifo((dir / "fifo.htm").c_str(), 0644), 0);
   std::filesystem::create_symlink("/dev/null", dir / "null.htm");
+  MakeSocket(dir / "socket.htm");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunResult result = RunBounded(dir.Path(), {c.name});
@@ -230,7 +253,7 @@ TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 4u) << "nothing was created";
+  EXPECT_EQ(entries, 5u) << "nothing was created";
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.htm"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.htm"));
 }

@@ -114,13 +114,16 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
   isNew.assign(isNew.size(), true);
 
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> moment(0, full.count());
+  // Every other kill falls anywhere in the run, from before the first read to after the last
+  // rename; the others fall in its middle half, where documents are being replaced.
+  std::uniform_int_distribution<int64_t> anywhere(0, full.count());
+  std::uniform_int_distribution<int64_t> middle(full.count() / 4, full.count() * 3 / 4);
   int runs = 0, interrupted = 0, leftLinked = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(4);
-  while (Clock::now() < deadline || runs < 5) {
+  while (Clock::now() < deadline || runs < 6) {
     reset();
     const pid_t pid = StartQuietly(dir.Path(), {});
-    const int64_t delay = moment(random);
+    const int64_t delay = runs % 2 == 0 ? anywhere(random) : middle(random);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     kill(pid, SIGKILL);
     Wait(pid);

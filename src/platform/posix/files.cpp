@@ -122,6 +122,7 @@ bool FileExists(const std::string& name) {
 
 PictureFile PictureFile::OpenShared(const std::string& name) {
   int handle = OpenForReading(name);
+  if (handle < 0 && errno == ENXIO) return PictureFile(-1, 0);  // no bytes to give, see below
   if (handle < 0) RaiseLastError(RaiseSite());
   HandleGuard guard(handle);
   struct stat info;
@@ -131,6 +132,9 @@ PictureFile PictureFile::OpenShared(const std::string& name) {
 
 PictureFile PictureFile::OpenForLoad(const std::string& name) {
   int handle = OpenForReading(name);
+  // A socket (or a device without a driver) cannot be opened at all: like a FIFO without a
+  // writer it has no bytes to give, so it reads as an empty file.
+  if (handle < 0 && errno == ENXIO) return PictureFile(-1, 0);
   if (handle < 0) throw EFOpenError(name, RaiseSite());
   HandleGuard guard(handle);
   struct stat info;
@@ -156,6 +160,7 @@ void PictureFile::Close() {
 }
 
 size_t PictureFile::ReadAt(int64_t offset, void* buffer, size_t n) {
+  if (handle_ < 0) return 0;
   size_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (total < n) {
@@ -177,6 +182,8 @@ void PictureFile::ReadExact(int64_t offset, void* buffer, size_t n) {
 
 std::string ReadDocumentFile(const std::string& name) {
   int handle = OpenForReading(name);
+  // A socket is no regular file either.
+  if (handle < 0 && errno == ENXIO) RaiseCode(kAccessDenied, RaiseSite());
   if (handle < 0) RaiseLastError(RaiseSite());
   HandleGuard guard(handle);
   struct stat info;
