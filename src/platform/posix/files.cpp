@@ -17,9 +17,13 @@ namespace ostrabel {
 namespace {
 
 // A name with a NUL byte would be cut short by the system and name another file.
-bool NameIsUsable(const std::string& name) { return name.find('\0') == std::string::npos; }
+bool NameIsUsable(const std::string& name) {
+  return name.find('\0') == std::string::npos;
+}
 
-[[noreturn]] void RaiseCode(int code, const void* where) { throw EInOutError(code, where); }
+[[noreturn]] void RaiseCode(int code, const void* where) {
+  throw EInOutError(code, where);
+}
 
 // Closes a handle when the scope ends, unless released.
 class HandleGuard {
@@ -101,8 +105,8 @@ void LinkTemporary(TemporaryFile& file, const std::string& folder) {
   if (!file.name.empty()) return;
   std::string procPath = "/proc/self/fd/" + std::to_string(file.handle);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = folder + "/.ostrabel-" + std::to_string(getpid()) + "-" +
-                            std::to_string(attempt);
+    std::string candidate =
+        folder + "/.ostrabel-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
     if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       file.name = candidate;
       return;
@@ -192,7 +196,9 @@ std::string ReadDocumentFile(const std::string& name) {
   if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
   if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
   std::string content;
-  content.resize(static_cast<size_t>(info.st_size));
+  // One byte beyond the size the file had: reading into it tells a file that grew meanwhile from
+  // one that ended, without enlarging (and copying) the buffer for every document.
+  content.resize(static_cast<size_t>(info.st_size) + 1);
   size_t total = 0;
   for (;;) {
     if (total == content.size()) content.resize(total + 65536);  // the file may have grown

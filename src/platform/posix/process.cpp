@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace ostrabel {
 
@@ -11,6 +14,11 @@ void PrepareProcess() {
   // A closed pipe or a file-size limit must give a write error the tool can report, not a kill.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#ifdef __GLIBC__
+  // Keep freed memory for the next document: giving the top of the heap back after every
+  // document costs a system call and a TLB flush on every processor each time.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -39,6 +47,8 @@ uint32_t ImageOffset(const void* address) {
                                reinterpret_cast<uintptr_t>(info.dli_fbase));
 }
 
-int32_t ScreenPixelsPerInch() { return 96; }
+int32_t ScreenPixelsPerInch() {
+  return 96;
+}
 
 }  // namespace ostrabel

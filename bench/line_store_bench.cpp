@@ -1,0 +1,38 @@
+// SplitText and JoinText on a typical 40 KB page and on 1 MB of short lines.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "document/line_store.h"
+
+namespace {
+
+std::string Page(size_t bytes) {
+  std::string text;
+  const std::string line =
+      "<p>Way so are all by garden my picture two now her call do. <img src=\"a.gif\"></p>\r\n";
+  while (text.size() < bytes) text += line;
+  return text;
+}
+
+void BM_SplitText(benchmark::State& state) {
+  const std::string text = Page(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ostrabel::SplitText(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitText)->Arg(40 << 10)->Arg(1 << 20);
+
+void BM_JoinText(benchmark::State& state) {
+  const ostrabel::DocumentText text =
+      ostrabel::SplitText(Page(static_cast<size_t>(state.range(0))));
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    std::string joined = ostrabel::JoinText(text.lines, text.tail);
+    bytes += static_cast<int64_t>(joined.size());
+    benchmark::DoNotOptimize(joined);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_JoinText)->Arg(40 << 10)->Arg(1 << 20);
+
+}  // namespace
