@@ -17,13 +17,9 @@ namespace ostrabel {
 namespace {
 
 // A name with a NUL byte would be cut short by the system and name another file.
-bool NameIsUsable(const std::string& name) {
-  return name.find('\0') == std::string::npos;
-}
+bool NameIsUsable(const std::string& name) { return name.find('\0') == std::string::npos; }
 
-[[noreturn]] void RaiseCode(int code, const void* where) {
-  throw EInOutError(code, where);
-}
+[[noreturn]] void RaiseCode(int code, const void* where) { throw EInOutError(code, where); }
 
 // Closes a handle when the scope ends, unless released.
 class HandleGuard {
@@ -105,8 +101,8 @@ void LinkTemporary(TemporaryFile& file, const std::string& folder) {
   if (!file.name.empty()) return;
   std::string procPath = "/proc/self/fd/" + std::to_string(file.handle);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate =
-        folder + "/.ostrabel-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    std::string candidate = folder + "/.ostrabel-" + std::to_string(getpid()) + "-" +
+                            std::to_string(attempt);
     if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       file.name = candidate;
       return;

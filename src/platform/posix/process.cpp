@@ -47,8 +47,6 @@ uint32_t ImageOffset(const void* address) {
                                reinterpret_cast<uintptr_t>(info.dli_fbase));
 }
 
-int32_t ScreenPixelsPerInch() {
-  return 96;
-}
+int32_t ScreenPixelsPerInch() { return 96; }
 
 }  // namespace ostrabel
