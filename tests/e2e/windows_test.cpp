@@ -65,7 +65,7 @@ Outcome Shell(const std::string& folder, const std::string& command) {
 class HeldFile {
  public:
   HeldFile(const std::string& folder, const std::string& name, const std::string& share)
-      : signal_(folder + "/.held-" + name) {
+      : signal_(signals_ / "held") {
     holder_ = popen(("cd " + Quoted(folder) + " && " + HelperCommand() + " hold " + Quoted(name) +
                      " " + share + " > " + Quoted(signal_))
                         .c_str(),
@@ -76,7 +76,6 @@ class HeldFile {
   }
   ~HeldFile() {
     if (holder_ != nullptr) pclose(holder_);  // its standard input ends, so it lets go
-    std::filesystem::remove(signal_);
   }
   bool Held() { return ReadSignal() == "held\n"; }
 
@@ -84,6 +83,7 @@ class HeldFile {
   std::string ReadSignal() {
     return std::filesystem::exists(signal_) ? ReadFileBytes(signal_) : std::string();
   }
+  TempDir signals_;  // outside the folder, so the run does not see it
   std::string signal_;
   FILE* holder_ = nullptr;
 };
@@ -151,6 +151,9 @@ TEST_F(WindowsTest, ArgumentsAreSplitFromTheRawCommandLine) {
       {R"(ostrabel a.htm "/?")", "", false, true},
       {R"(ostrabel /r "a.htm /?)", "", false, false},
       {"ostrabel\t/R\ta.htm", "a.htm", true, false},
+      // Unlike the C runtime's rules, a backslash escapes nothing and "" never yields a quote.
+      {R"(ostrabel /r x\"y a.htm)", "", false, false},  // one mask x\y a.htm
+      {R"(ostrabel /r "a"" b.htm")", "a b.htm", true, false},
   };
   const std::string page = "<img src=a.gif width=1 height=1>\r\n";
   for (const Case& c : cases) {
