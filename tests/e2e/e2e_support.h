@@ -38,6 +38,23 @@ inline std::string FailureReport(const std::string& kind, const std::string& mes
          TargetText(message) + ".\r\n";
 }
 
+// A GIF header of the given size, padded to `bytes` bytes.
+inline std::string Gif(int width, int height, size_t bytes) {
+  std::string gif = "GIF89a";
+  for (int value : {width, height}) {
+    gif += static_cast<char>(value & 0xFF);
+    gif += static_cast<char>(value >> 8);
+  }
+  gif.resize(bytes, '\0');
+  return gif;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Every regular file below a folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 

@@ -26,16 +26,6 @@ RunResult RunBounded(const std::string& folder, const std::vector<std::string>& 
   return result;
 }
 
-std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  gif += static_cast<char>(width & 0xFF);
-  gif += static_cast<char>(width >> 8);
-  gif += static_cast<char>(height & 0xFF);
-  gif += static_cast<char>(height >> 8);
-  gif.resize(bytes, '\0');
-  return gif;
-}
-
 int32_t Little16(const std::string& b, size_t at) {
   return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }

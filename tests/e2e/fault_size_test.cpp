@@ -11,12 +11,6 @@
 namespace ostrabel::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Runs the binary on a copy of `stage` inside a small tmpfs of its own (a private mount
 // namespace, so nothing outside sees it) and copies what the file system holds afterwards to
 // `after`. Status 200 means no tmpfs could be mounted here.

@@ -6,12 +6,6 @@
 namespace ostrabel::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(Memory, ExhaustedMemoryIsReportedAndTheDocumentKept) {
   OSTRABEL_LINUX_BINARY_ONLY("prlimit");
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";

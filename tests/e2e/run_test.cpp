@@ -13,17 +13,6 @@
 namespace ostrabel::test {
 namespace {
 
-// A GIF header of the given size, padded to `bytes` bytes.
-std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  gif += static_cast<char>(width & 0xFF);
-  gif += static_cast<char>(width >> 8);
-  gif += static_cast<char>(height & 0xFF);
-  gif += static_cast<char>(height >> 8);
-  gif.resize(bytes, '\0');
-  return gif;
-}
-
 const std::string kHelp =
     "\r\n"
     " Ostrabel reformats <IMG> tags in a html document with appropriate\r\n"
@@ -64,8 +53,9 @@ TEST_F(RunTest, TheRoadOfOneDocument) {
   RunResult result = Run({"/a"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner + " index.html\r\n  logo.gif (120 x 60)\r\n" + Report("1.21"));
-  EXPECT_EQ(Get("index.html"),
-            "<p><IMG src=\"logo.gif\" width=\"120\" height=\"60\" alt=\"logo\" border=\"0\"></p>\r\n");
+  EXPECT_EQ(
+      Get("index.html"),
+      "<p><IMG src=\"logo.gif\" width=\"120\" height=\"60\" alt=\"logo\" border=\"0\"></p>\r\n");
 }
 
 TEST_F(RunTest, NoMatchPrintsTheBannerOnly) {
@@ -102,8 +92,7 @@ TEST_F(RunTest, DocumentsInSearchOrderEachWithItsOwnFigure) {
   Put("two.gif", Gif(3, 4, 512));
   RunResult result = Run({});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kBanner +
-                               " A.htm\r\n  one.gif (1 x 2)\r\n  two.gif (3 x 4)\r\n" +
+  EXPECT_EQ(result.output, kBanner + " A.htm\r\n  one.gif (1 x 2)\r\n  two.gif (3 x 4)\r\n" +
                                Report("0.63") + " b.html\r\n  one.gif (1 x 2)\r\n" +
                                Report("0.13") + " INDEX.HTML\r\n" + Report("0.00"));
   EXPECT_EQ(Get("A.htm"),
@@ -168,7 +157,8 @@ TEST_F(RunTest, AFailedWriteKeepsTheOldDocumentWhole) {
   limited.prefix = {"prlimit", "--fsize=4096", "--"};
   RunResult result = Run({}, limited);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, kBanner + " big.htm\r\n" + FailureReport("EInOutError", "E/A-Fehler 112"));
+  EXPECT_EQ(result.output,
+            kBanner + " big.htm\r\n" + FailureReport("EInOutError", "E/A-Fehler 112"));
   EXPECT_EQ(Snapshot(dir_.Path()), (std::map<std::string, std::string>{{"big.htm", page}}));
 }
 
@@ -178,14 +168,16 @@ TEST_F(RunTest, AFailureInTheThirdOfFiveDocumentsStopsTheRun) {
   std::filesystem::create_directory(dir_ / "c.htm");
   RunResult result = Run({});
   EXPECT_EQ(result.status, 1);
-  const std::string rewritten = "<IMG src=\"x.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n";
+  const std::string rewritten =
+      "<IMG src=\"x.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n";
   EXPECT_EQ(Get("a.htm"), rewritten);
   EXPECT_EQ(Get("b.htm"), rewritten);
   EXPECT_EQ(Get("d.htm"), "<img src=x.gif>");
   EXPECT_EQ(Get("e.htm"), "<img src=x.gif>");
   const std::string document = "  x.gif not found\r\n" + Report("0.00");
   EXPECT_EQ(result.output, kBanner + " a.htm\r\n" + document + " b.htm\r\n" + document +
-                               " c.htm\r\n" + FailureReport("EInOutError", "Dateizugriff verweigert"));
+                               " c.htm\r\n" +
+                               FailureReport("EInOutError", "Dateizugriff verweigert"));
 }
 
 TEST_F(RunTest, SavingKeepsWhatIsNotText) {
@@ -227,8 +219,8 @@ TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {
 TEST_F(RunTest, AClosedOutputEndsTheRunQuietly) {
   // More output than a pipe holds, so writing must meet the closed end.
   for (int i = 0; i < 1500; ++i) Put("page" + std::to_string(i) + ".htm", "x");
-  const std::string command = "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() +
-                              "; echo $? > status.txt; } | true";
+  const std::string command =
+      "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() + "; echo $? > status.txt; } | true";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // A failed write ends the run with status 1, not with a signal.
   EXPECT_EQ(Get("status.txt"), "1\n");

@@ -18,16 +18,6 @@ struct Row {
 };
 
 // a.gif: 32 x 16 in 600 bytes; b.jpg: 640 x 480 in 900 bytes; images/space.gif: 1 x 1 in 43.
-std::string GifOf(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  for (int value : {width, height}) {
-    gif += static_cast<char>(value & 0xFF);
-    gif += static_cast<char>(value >> 8);
-  }
-  gif.resize(bytes, '\0');
-  return gif;
-}
-
 std::string JpegOf(int width, int height, size_t bytes) {
   // Start of image, a baseline frame header, a scan header; libjpeg stops reading there.
   std::string jpeg = "\xFF\xD8\xFF\xC0";
@@ -44,10 +34,10 @@ std::string JpegOf(int width, int height, size_t bytes) {
 
 void RunTable(const std::vector<std::string>& flags, const std::vector<Row>& rows) {
   TempDir dir;
-  WriteFileBytes(dir / "a.gif", GifOf(32, 16, 600));
+  WriteFileBytes(dir / "a.gif", Gif(32, 16, 600));
   WriteFileBytes(dir / "b.jpg", JpegOf(640, 480, 900));
   std::filesystem::create_directory(dir / "images");
-  WriteFileBytes(dir / "images/space.gif", GifOf(1, 1, 43));
+  WriteFileBytes(dir / "images/space.gif", Gif(1, 1, 43));
   std::string page, expectedPage, probeLines;
   int64_t total = 0;
   for (const Row& row : rows) {
