@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/errors.h"
+#include "common/little_endian.h"
 
 namespace ostrabel {
 namespace {
@@ -33,15 +34,6 @@ struct BitmapHeader {
   uint32_t compression = kCompressionNone;
   uint32_t coloursUsed = 0;
 };
-
-uint16_t Word(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Long(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // True when the file holds `end` bytes. Sizes stay unsigned 64-bit so that header sizes and colour
 // counts up to 0xFFFFFFFF cannot wrap.
@@ -130,7 +122,7 @@ PictureSize ReadBitmapSize(ByteSource& source) {
   if (source.ReadAt(kFileHeaderSize, fileHeader + kFileHeaderSize, 4) != 4) {
     throw EReadError(RaiseSite());
   }
-  const uint32_t headerSize = Long(fileHeader + kFileHeaderSize);
+  const uint32_t headerSize = LittleEndian32(fileHeader + kFileHeaderSize);
   const uint64_t headerEnd = kFileHeaderSize + headerSize;
   if (!FileHolds(source, headerEnd)) throw EReadError(RaiseSite());
 
@@ -141,10 +133,10 @@ PictureSize ReadBitmapSize(ByteSource& source) {
       throw EReadError(RaiseSite());
     }
     header.core = true;
-    header.width = Word(core);
-    header.height = Word(core + 2);
-    header.planes = Word(core + 4);
-    header.bitCount = Word(core + 6);
+    header.width = LittleEndian16(core);
+    header.height = LittleEndian16(core + 2);
+    header.planes = LittleEndian16(core + 4);
+    header.bitCount = LittleEndian16(core + 6);
   } else {
     if (headerSize < kInfoHeaderSize) {
       throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
@@ -155,12 +147,12 @@ PictureSize ReadBitmapSize(ByteSource& source) {
     if (source.ReadAt(kFileHeaderSize + 4, info, sizeof info) != sizeof info) {
       throw EReadError(RaiseSite());
     }
-    header.width = static_cast<int32_t>(Long(info));
-    header.height = static_cast<int32_t>(Long(info + 4));
-    header.planes = Word(info + 8);
-    header.bitCount = Word(info + 10);
-    header.compression = Long(info + 12);
-    header.coloursUsed = Long(info + 28);
+    header.width = static_cast<int32_t>(LittleEndian32(info));
+    header.height = static_cast<int32_t>(LittleEndian32(info + 4));
+    header.planes = LittleEndian16(info + 8);
+    header.bitCount = LittleEndian16(info + 10);
+    header.compression = LittleEndian32(info + 12);
+    header.coloursUsed = LittleEndian32(info + 28);
   }
   // Compressed pixel data would be copied into memory here; nothing is copied, so that copy can
   // never fail.

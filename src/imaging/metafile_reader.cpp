@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/errors.h"
+#include "common/little_endian.h"
 #include "common/mul_div.h"
 
 namespace ostrabel {
@@ -44,17 +45,16 @@ constexpr size_t kHeadSize = kEnhancedHeaderFields;
 static_assert(kHeadSize >= kPlaceableHeaderSize + kStandardHeaderSize);
 
 uint16_t U16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
+  return LittleEndian16(p);
 }
 int16_t S16(const unsigned char* p) {
-  return static_cast<int16_t>(U16(p));
+  return static_cast<int16_t>(LittleEndian16(p));
 }
 uint32_t U32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return LittleEndian32(p);
 }
 int32_t S32(const unsigned char* p) {
-  return static_cast<int32_t>(U32(p));
+  return static_cast<int32_t>(LittleEndian32(p));
 }
 
 [[noreturn]] void RefuseMetafile(const void* where) {

@@ -1,5 +1,6 @@
 #include "imaging/probe.h"
 
+#include "common/little_endian.h"
 #include "common/text.h"
 #include "imaging/loader.h"
 #include "platform/files.h"
@@ -17,37 +18,37 @@ uint32_t SwapLong(uint32_t value) {
 
 namespace {
 
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+// Opens the picture read-only, sizes it and reads its first n bytes into header; a file shorter
+// than the header is not read. Returns whether the header was read.
+bool ReadPictureHeader(const std::string& fileName, unsigned char* header, size_t n,
+                       int64_t& fileBytes) {
+  PictureFile file = PictureFile::OpenShared(fileName);
+  fileBytes = file.Size();
+  const bool whole = fileBytes >= static_cast<int64_t>(n);
+  if (whole) file.ReadExact(0, header, n);
+  file.Close();
+  return whole;
 }
 
 // GIF: logical screen width and height, unsigned little-endian, at offsets 6 and 8.
 PictureSize MeasureGif(const std::string& fileName, int64_t& fileBytes) {
   PictureSize size;
-  PictureFile file = PictureFile::OpenShared(fileName);
-  fileBytes = file.Size();
-  if (file.Size() >= 10) {
-    unsigned char header[10];
-    file.ReadExact(0, header, sizeof header);
-    size.width = header[6] | (header[7] << 8);
-    size.height = header[8] | (header[9] << 8);
+  unsigned char header[10];
+  if (ReadPictureHeader(fileName, header, sizeof header, fileBytes)) {
+    size.width = LittleEndian16(header + 6);
+    size.height = LittleEndian16(header + 8);
   }
-  file.Close();
   return size;
 }
 
 // PNG: width and height of the first chunk, big-endian, at offsets 16 and 20, taken as signed.
 PictureSize MeasurePng(const std::string& fileName, int64_t& fileBytes) {
   PictureSize size;
-  PictureFile file = PictureFile::OpenShared(fileName);
-  fileBytes = file.Size();
-  if (file.Size() >= 24) {
-    unsigned char header[24];
-    file.ReadExact(0, header, sizeof header);
+  unsigned char header[24];
+  if (ReadPictureHeader(fileName, header, sizeof header, fileBytes)) {
     size.width = static_cast<int32_t>(SwapLong(LittleEndian32(header + 16)));
     size.height = static_cast<int32_t>(SwapLong(LittleEndian32(header + 20)));
   }
-  file.Close();
   return size;
 }
 
