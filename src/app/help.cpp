@@ -1,6 +1,12 @@
 #include "app/help.h"
 
+#include "common/version.h"
+
 namespace ostrabel {
+
+std::string BannerLine() {
+  return std::string("Ostrabel v") + kVersion + " (c) 2026 the Ostrabel developers";
+}
 
 void ShowHelp(Output& console) {
   static constexpr const char* kLines[] = {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "common/output.h"
 
 namespace ostrabel {
 
-inline constexpr const char* kBannerLine = "Ostrabel v1.03 (c) 2026 the Ostrabel developers";
+// "Ostrabel vX.YY (c) 2026 the Ostrabel developers", the version from the build.
+std::string BannerLine();
 
 // The usage text printed for /?.
 void ShowHelp(Output& console);

@@ -4,17 +4,17 @@
 
 namespace ostrabel {
 
-Action ReadOptions(const std::vector<std::string>& arguments, RunState& state) {
+Action ReadOptions(const std::vector<std::string>& arguments, Options& options) {
   for (const std::string& argument : arguments) {
     const std::string upper = UpperCase(argument);
     if (upper == "/R") {
-      state.RetagAll = true;
+      options.RetagAll = true;
     } else if (upper == "/A") {
-      state.AltFromName = true;
+      options.AltFromName = true;
     } else if (argument == "/?") {
       return Action::kShowHelp;
     } else {
-      state.FileMask = argument;
+      options.FileMask = argument;
     }
   }
   return Action::kRun;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "common/options.h"
 
 namespace ostrabel {
 
@@ -11,6 +11,6 @@ enum class Action { kRun, kShowHelp };
 
 // /r and /a (any case) set their flags, "/?" asks for help and stops the reading, and any other
 // argument becomes the file mask, the last one winning.
-Action ReadOptions(const std::vector<std::string>& arguments, RunState& state);
+Action ReadOptions(const std::vector<std::string>& arguments, Options& options);
 
 }  // namespace ostrabel

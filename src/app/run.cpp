@@ -1,77 +1,62 @@
 #include "app/run.h"
 
-#include <new>
-
-#include "app/failure_report.h"
 #include "app/help.h"
 #include "app/options.h"
-#include "common/errors.h"
 #include "common/text.h"
+#include "common/wildcard.h"
 #include "document/line_store.h"
 #include "document/retag.h"
 #include "imaging/probe.h"
-#include "platform/console.h"
-#include "platform/directory.h"
-#include "platform/process.h"
 
 namespace ostrabel {
 
-int Run(const std::vector<std::string>& arguments, RunState& state, Output& console) {
-  console.Line(kBannerLine);
-  console.Line("");
-  state = RunState{};
-  state.ScreenPixelsPerInch = ScreenPixelsPerInch();
-  if (ReadOptions(arguments, state) == Action::kShowHelp) {
-    ShowHelp(console);
-    return 0;
-  }
-
-  for (const std::string& name : SearchDocuments(state.FileMask)) {
-    state.ImageBytes = 0;
-    console.Line(" " + name);
-    LoadDocument(name, state);
-    // A new one per document: pictures are remembered for this document only.
-    ProbingMeasure measure(console, state.ScreenPixelsPerInch);
-    RetagDocument(state, measure);
-    SaveDocument(name, state);
-    console.Line("  ===================");
-    console.Write("  ");
-    console.Write(KbFigure(state.ImageBytes));
-    console.Write(" kB\r\n");
-    console.Line("");
-  }
-  return 0;
-}
-
 namespace {
 
-int ReportFailure(Console& console, const std::string& kind, const std::string& message,
-                  const void* where) {
-  try {
-    console.Write(FormatFailureReport(kind, message, ModuleName(), ImageOffset(where)));
-    console.Flush();
-  } catch (const Failure&) {
-    // Standard output itself failed: the report has nowhere to go.
+// The names of the mask's folder that match its name pattern, in the order the folder gives
+// them. The mask's folder becomes the current one first, so the pictures that documents name
+// relative to themselves are found; a folder that cannot be entered gives no names.
+std::vector<std::string> FindDocuments(FileSystem& files, const std::string& mask) {
+  const SearchPath path = files.SplitSearchPath(mask);
+  if (!path.Folder.empty() && !files.EnterFolder(path.Folder)) return {};
+  std::vector<std::string> names;
+  for (FolderEntry& entry : files.ListFolder()) {
+    if (MatchesMask(entry.Name, path.Pattern) ||
+        (!entry.ShortName.empty() && MatchesMask(entry.ShortName, path.Pattern))) {
+      names.push_back(std::move(entry.Name));
+    }
   }
-  return 1;
+  return names;
 }
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-  PrepareProcess();
-  Console console;
-  RunState state;
-  try {
-    int status = Run(ProgramArguments(argc, argv), state, console);
-    console.Flush();
-    return status;
-  } catch (const Failure& failure) {
-    return ReportFailure(console, failure.Kind(), failure.Message(), failure.Where());
-  } catch (const std::bad_alloc&) {
-    const EOutOfMemory failure(RaiseSite());
-    return ReportFailure(console, failure.Kind(), failure.Message(), failure.Where());
+int Run(const std::vector<std::string>& arguments, const Environment& environment) {
+  Output& console = environment.Console;
+  console.Line(BannerLine());
+  console.Line("");
+  Options options;
+  if (ReadOptions(arguments, options) == Action::kShowHelp) {
+    ShowHelp(console);
+    return 0;
   }
+
+  Document document;
+  for (const std::string& name : FindDocuments(environment.Files, options.FileMask)) {
+    document.ImageBytes = 0;
+    console.Line(" " + name);
+    const std::unique_ptr<DocumentFile> file = environment.Files.OpenDocument(name);
+    LoadDocument(*file, document);
+    // A new one per document: pictures are remembered for this document only.
+    ProbingMeasure measure(environment.Files, console, environment.ScreenPixelsPerInch);
+    RetagDocument(document, options, measure);
+    SaveDocument(*file, document);
+    console.Line("  ===================");
+    console.Write("  ");
+    console.Write(KbFigure(document.ImageBytes));
+    console.Write(" kB\r\n");
+    console.Line("");
+  }
+  return 0;
 }
 
 }  // namespace ostrabel

@@ -1,6 +1,6 @@
 #include "common/errors.h"
 
-#include "platform/charset.h"
+#include "common/error_codes.h"
 
 namespace ostrabel {
 
@@ -10,20 +10,20 @@ const void* RaiseSite() {
 
 std::string EInOutError::InOutMessage(int code) {
   switch (code) {
-    case 2:
+    case kFileNotFound:
       return "Datei nicht gefunden";
-    case 3:
-      return SystemText("Ungültiger Dateiname");
-    case 4:
-      return SystemText("Zu viele geöffnete Dateien");
-    case 5:
+    case kPathNotFound:
+      return "Ungültiger Dateiname";
+    case kTooManyOpenFiles:
+      return "Zu viele geöffnete Dateien";
+    case kAccessDenied:
       return "Dateizugriff verweigert";
     case kReadPastEnd:
       return "Versuch hinter dem Dateiende zu lesen";
-    case 101:
+    case kDiskFullOnWrite:
       return "Zu wenig Speicherplatz";
-    case 106:
-      return SystemText("Ungültige numerische Eingabe");
+    case kInvalidNumericInput:
+      return "Ungültige numerische Eingabe";
     default:
       return "E/A-Fehler " + std::to_string(code);
   }

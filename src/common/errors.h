@@ -5,32 +5,48 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-
-#include "platform/charset.h"
+#include <string_view>
 
 namespace ostrabel {
 
 // An address inside the function that calls it: the raise location of a failure.
 [[gnu::noinline]] const void* RaiseSite();
 
+// Converts the tool's own words (UTF-8 in the source) to the system's character set.
+using OwnTextEncoder = std::string (*)(std::string_view ownText);
+
 class Failure : public std::exception {
  public:
   const std::string& Kind() const { return kind_; }
-  const std::string& Message() const { return message_; }
+  // The message with the tool's own words in UTF-8.
+  std::string Message() const { return before_ + name_ + after_; }
+  // The message with the tool's own words converted; a file name in it stays as it is, since
+  // it names the file in the system's own bytes already.
+  std::string Message(OwnTextEncoder encode) const {
+    return encode(before_) + name_ + encode(after_);
+  }
   const void* Where() const { return where_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  const char* what() const noexcept override { return kind_.c_str(); }
 
  protected:
   Failure(std::string kind, std::string message, const void* where)
-      : kind_(std::move(kind)), message_(std::move(message)), where_(where) {}
+      : kind_(std::move(kind)), before_(std::move(message)), where_(where) {}
+  // A message that names a file: own words, the name, own words.
+  Failure(std::string kind, std::string before, std::string name, std::string after,
+          const void* where)
+      : kind_(std::move(kind)),
+        before_(std::move(before)),
+        name_(std::move(name)),
+        after_(std::move(after)),
+        where_(where) {}
 
  private:
   std::string kind_;
-  std::string message_;
+  std::string before_, name_, after_;
   const void* where_;
 };
 
-// File and console failures; the code picks the message.
+// File and console failures; the code (common/error_codes.h) picks the message.
 class EInOutError : public Failure {
  public:
   EInOutError(int code, const void* where)
@@ -41,9 +57,6 @@ class EInOutError : public Failure {
  private:
   int code_;
 };
-
-// The tool's own code for a block read that met the end of the file.
-inline constexpr int kReadPastEnd = 100;
 
 class EOutOfMemory : public Failure {
  public:
@@ -64,13 +77,11 @@ class EOutOfResources : public EOutOfMemory {
 class EStreamError : public Failure {
  public:
   explicit EStreamError(const void* where)
-      : Failure("EStreamError",
-                SystemText("Expandieren des Speicher-Stream wegen Speichermangel nicht möglich"),
+      : Failure("EStreamError", "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich",
                 where) {}
 
  protected:
-  EStreamError(std::string kind, std::string message, const void* where)
-      : Failure(std::move(kind), std::move(message), where) {}
+  using Failure::Failure;
 };
 
 class EFilerError : public EStreamError {
@@ -86,18 +97,17 @@ class EReadError : public EFilerError {
 class EFOpenError : public EStreamError {
  public:
   EFOpenError(const std::string& fileName, const void* where)
-      : EStreamError("EFOpenError", "Datei " + fileName + SystemText(" kann nicht geöffnet werden"),
-                     where) {}
+      : EStreamError("EFOpenError", "Datei ", fileName, " kann nicht geöffnet werden", where) {}
 };
 
 class EInvalidGraphic : public Failure {
  public:
   EInvalidGraphic(std::string message, const void* where)
       : Failure("EInvalidGraphic", std::move(message), where) {}
-  inline static const std::string kInvalidBitmap = SystemText("Bitmap ist ungültig");
-  inline static const std::string kInvalidMetafile = SystemText("Metadatei ist ungültig");
-  static std::string UnknownExtension(const std::string& extensionWithoutDot) {
-    return "Unbekannte Bilddateierweiterung (." + extensionWithoutDot + ")";
+  static constexpr const char* kInvalidBitmap = "Bitmap ist ungültig";
+  static constexpr const char* kInvalidMetafile = "Metadatei ist ungültig";
+  static std::string UnknownExtension(std::string_view extensionWithoutDot) {
+    return "Unbekannte Bilddateierweiterung (." + std::string(extensionWithoutDot) + ")";
   }
 
  protected:
@@ -114,13 +124,6 @@ class EJPEG : public EInvalidGraphic {
 
  private:
   int messageCode_;
-};
-
-class EWin32Error : public Failure {
- public:
-  EWin32Error(int code, const std::string& description, const void* where)
-      : Failure("EWin32Error", "Win32-Fehler. Code: " + std::to_string(code) + ".\n" + description,
-                where) {}
 };
 
 }  // namespace ostrabel

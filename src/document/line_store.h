@@ -5,27 +5,25 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_state.h"
+#include "common/file_system.h"
+#include "document/document.h"
 
 namespace ostrabel {
 
-struct DocumentText {
-  std::vector<std::string> lines;  // without their line ends
-  std::string tail;                // from the first SUB (end-of-text) byte on, kept as it was
-};
-
-// CR LF and a lone CR end a line; LF is line content; SUB ends the text; NUL is content.
-DocumentText SplitText(std::string_view bytes);
+// Replaces the document's lines and tail by those of `bytes`: CR LF and a lone CR end a line, LF
+// is line content, SUB ends the text (it and all after it become the tail), NUL is content.
+// A text of one line keeps the buffer it came in, so a huge one-line page is not copied.
+void SplitText(std::string bytes, Document& document);
 
 // Every line followed by CR LF, then the tail unchanged.
 std::string JoinText(const std::vector<std::string>& lines, std::string_view tail);
 
-// Replaces state.Lines (and its tail) by the lines of the named file.
-void LoadDocument(const std::string& fileName, RunState& state);
+// Fills the document from the opened file's content.
+void LoadDocument(DocumentFile& file, Document& document);
 
-// Writes state.Lines back over the named file, safely (the old content survives any failure).
-// state is left as it was; it is not const only so a one-line document can be written from
-// its own buffer.
-void SaveDocument(const std::string& fileName, RunState& state);
+// Writes the document's lines back over the file, safely (the old content survives any
+// failure). The document is left as it was; it is not const only so a one-line document can be
+// written from its own buffer.
+void SaveDocument(DocumentFile& file, Document& document);
 
 }  // namespace ostrabel

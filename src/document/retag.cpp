@@ -8,6 +8,10 @@ namespace ostrabel {
 
 namespace {
 
+// A spacer picture: never measured again under /r, and never gives its name as alt text.
+constexpr std::string_view kSpacerFile = "SPACE.GIF";
+constexpr std::string_view kSpacerName = "SPACE";
+
 bool IsQuote(char c) {
   return c == '"' || c == '\'';
 }
@@ -49,29 +53,8 @@ std::string_view AltFromPictureName(std::string_view src) {
   alt.remove_suffix(FileExtension(src).size());
   size_t slash = alt.rfind('/');
   if (slash != std::string_view::npos) alt.remove_prefix(slash + 1);
-  if (EqualsUpper(alt, "SPACE")) return {};
+  if (EqualsUpper(alt, kSpacerName)) return {};
   return alt;
-}
-
-// A token's name as written and its value freed of one enclosing pair of like quotes, as views
-// into the token (SplitAttribute without the copies).
-struct TokenParts {
-  std::string_view name;  // as written
-  std::string_view value;
-};
-
-TokenParts CutToken(std::string_view token) {
-  TokenParts parts{token, {}};
-  size_t equals = token.find('=');
-  if (equals != std::string_view::npos) {
-    std::string_view value = token.substr(equals + 1);
-    parts.name = token.substr(0, equals);
-    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    parts.value = value;
-  }
-  return parts;
 }
 
 // Buffers one rewriting reuses from tag to tag, so a line of many tags costs no allocation per
@@ -83,10 +66,9 @@ struct Scratch {
   std::string height;
 };
 
-// Appends the new text of one IMG tag to `out`. Every field is a view into the tag text, except
-// a measured width and height.
-void AppendImgTag(std::string& out, std::string_view tagText, const RetagContext& context,
-                  Scratch& scratch) {
+// Every field is a view into the tag text, except a measured width and height.
+void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, std::string& out,
+                       Scratch& scratch) {
   std::string_view t = tagText.substr(tagText.size() < 3 ? tagText.size() : 3);
   std::string_view width, height, alt, src, border;
   std::string& rest = scratch.rest;
@@ -106,17 +88,17 @@ void AppendImgTag(std::string& out, std::string_view tagText, const RetagContext
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     if (token.empty()) continue;
 
-    TokenParts parts = CutToken(token);
-    if (EqualsUpper(parts.name, "WIDTH")) {
-      width = parts.value;
-    } else if (EqualsUpper(parts.name, "HEIGHT")) {
-      height = parts.value;
-    } else if (EqualsUpper(parts.name, "ALT")) {
-      alt = parts.value;
-    } else if (EqualsUpper(parts.name, "BORDER")) {
-      border = parts.value;
-    } else if (EqualsUpper(parts.name, "SRC")) {
-      src = parts.value;
+    const Attribute attribute = SplitAttribute(token);
+    if (EqualsUpper(attribute.Name, "WIDTH")) {
+      width = attribute.Value;
+    } else if (EqualsUpper(attribute.Name, "HEIGHT")) {
+      height = attribute.Value;
+    } else if (EqualsUpper(attribute.Name, "ALT")) {
+      alt = attribute.Value;
+    } else if (EqualsUpper(attribute.Name, "BORDER")) {
+      border = attribute.Value;
+    } else if (EqualsUpper(attribute.Name, "SRC")) {
+      src = attribute.Value;
     } else {
       rest.push_back(' ');
       rest.append(token);
@@ -124,10 +106,10 @@ void AppendImgTag(std::string& out, std::string_view tagText, const RetagContext
   }
 
   scratch.src.assign(src);
-  if (context.retagAll && !ContainsUpper(src, "SPACE.GIF")) width = {};
-  if (context.altFromName && alt.empty()) alt = AltFromPictureName(src);
+  if (context.RetagAll && !ContainsUpper(src, kSpacerFile)) width = {};
+  if (context.AltFromName && alt.empty()) alt = AltFromPictureName(src);
   if (width.empty() || height.empty()) {
-    context.measure.ProbeImageSize(scratch.src, scratch.width, scratch.height);
+    context.Measure.ProbeImageSize(scratch.src, scratch.width, scratch.height);
     width = scratch.width;
     height = scratch.height;
   }
@@ -147,7 +129,7 @@ void AppendImgTag(std::string& out, std::string_view tagText, const RetagContext
   // Only a blank-ended last token of `rest` can leave blanks; the quote of border stops this.
   while (out.back() == ' ') out.pop_back();
 
-  context.imageBytes += context.measure.PictureFileBytes(scratch.src);
+  context.ImageBytes += context.Measure.PictureFileBytes(scratch.src);
 }
 
 bool RetagLineWith(std::string_view line, const RetagContext& context, std::string& rewritten,
@@ -189,7 +171,7 @@ bool RetagLineWith(std::string_view line, const RetagContext& context, std::stri
           changed = true;
         }
         rewritten.append(line.substr(copied, start - copied));
-        AppendImgTag(rewritten, tagText, context, scratch);
+        RewriteImgTagWith(tagText, context, rewritten, scratch);
         copied = next;
       }
       collecting = false;
@@ -203,15 +185,22 @@ bool RetagLineWith(std::string_view line, const RetagContext& context, std::stri
 }  // namespace
 
 Attribute SplitAttribute(std::string_view token) {
-  TokenParts parts = CutToken(token);
-  return Attribute{UpperCase(parts.name), std::string(parts.value)};
+  Attribute attribute{token, {}};
+  const size_t equals = token.find('=');
+  if (equals != std::string_view::npos) {
+    std::string_view value = token.substr(equals + 1);
+    attribute.Name = token.substr(0, equals);
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    attribute.Value = value;
+  }
+  return attribute;
 }
 
-std::string RewriteImgTag(std::string_view tagText, const RetagContext& context) {
-  std::string out;
+void RewriteImgTag(std::string_view tagText, const RetagContext& context, std::string& out) {
   Scratch scratch;
-  AppendImgTag(out, tagText, context, scratch);
-  return out;
+  RewriteImgTagWith(tagText, context, out, scratch);
 }
 
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten) {
@@ -219,13 +208,13 @@ bool RetagLine(std::string_view line, const RetagContext& context, std::string& 
   return RetagLineWith(line, context, rewritten, scratch);
 }
 
-void RetagDocument(RunState& state, PictureMeasure& measure) {
-  RetagContext context{state.RetagAll, state.AltFromName, measure, state.ImageBytes};
+void RetagDocument(Document& document, const Options& options, PictureMeasure& measure) {
+  const RetagContext context{options.RetagAll, options.AltFromName, measure,
+                             document.ImageBytes};
   std::string rewritten;
   Scratch scratch;
-  const size_t count = state.Lines.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (RetagLineWith(state.Lines[i], context, rewritten, scratch)) state.Lines[i].swap(rewritten);
+  for (std::string& line : document.Lines) {
+    if (RetagLineWith(line, context, rewritten, scratch)) line.swap(rewritten);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/errors.h"
-#include "common/little_endian.h"
+#include "common/byte_order.h"
 
 namespace ostrabel {
 namespace {

@@ -5,43 +5,30 @@
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/metafile_reader.h"
-#include "platform/files.h"
+#include "imaging/picture_kind.h"
 
 namespace ostrabel {
 
-namespace {
-
-enum class Reader { kJpeg, kBitmap, kMetafile };
-
-Reader ChooseReader(const std::string& fileName) {
-  std::string_view extension = FileExtension(fileName);
-  if (!extension.empty()) extension.remove_prefix(1);
-  const std::string upper = UpperCase(extension);
-  if (upper == "JPG" || upper == "JPEG") return Reader::kJpeg;
-  if (upper == "BMP") return Reader::kBitmap;
-  if (upper == "WMF") return Reader::kMetafile;
-  throw EInvalidGraphic(EInvalidGraphic::UnknownExtension(std::string(extension)), RaiseSite());
-}
-
-}  // namespace
-
-PictureSize LoadPicture(const std::string& fileName, int32_t screenPixelsPerInch) {
-  const Reader reader = ChooseReader(fileName);
-  // The file closes when `file` goes, on success and failure alike.
-  PictureFile file = PictureFile::OpenForLoad(fileName);
-  PictureSize size;
-  switch (reader) {
-    case Reader::kJpeg:
-      size = ReadJpegSize(file);
-      break;
-    case Reader::kBitmap:
-      size = ReadBitmapSize(file);
-      break;
-    case Reader::kMetafile:
-      size = ReadMetafileSize(file, screenPixelsPerInch);
-      break;
+PictureSize LoadPicture(FileSystem& files, const std::string& fileName,
+                        int32_t screenPixelsPerInch) {
+  const PictureKind kind = KindOfName(fileName);
+  if (kind != PictureKind::kJpeg && kind != PictureKind::kBitmap &&
+      kind != PictureKind::kMetafile) {
+    std::string_view extension = FileExtension(fileName);
+    if (!extension.empty()) extension.remove_prefix(1);
+    throw EInvalidGraphic(EInvalidGraphic::UnknownExtension(extension), RaiseSite());
   }
-  file.Close();
+  // The file closes when `file` goes, on success and failure alike.
+  const std::unique_ptr<PictureFile> file = files.OpenPicture(fileName, PictureAccess::kForLoad);
+  PictureSize size;
+  if (kind == PictureKind::kJpeg) {
+    size = ReadJpegSize(*file);
+  } else if (kind == PictureKind::kBitmap) {
+    size = ReadBitmapSize(*file);
+  } else {
+    size = ReadMetafileSize(*file, screenPixelsPerInch);
+  }
+  file->Close();
   return size;
 }
 

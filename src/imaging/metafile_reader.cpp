@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "common/errors.h"
-#include "common/little_endian.h"
+#include "common/byte_order.h"
 #include "common/mul_div.h"
 
 namespace ostrabel {

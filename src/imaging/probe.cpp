@@ -1,59 +1,31 @@
 #include "imaging/probe.h"
 
-#include "common/little_endian.h"
+#include "common/byte_order.h"
 #include "common/text.h"
 #include "imaging/loader.h"
-#include "platform/files.h"
+#include "imaging/picture_kind.h"
 
 namespace ostrabel {
 
-uint16_t SwapWord(uint16_t value) {
-  return static_cast<uint16_t>((value << 8) | (value >> 8));
-}
-
-uint32_t SwapLong(uint32_t value) {
-  return (static_cast<uint32_t>(SwapWord(static_cast<uint16_t>(value))) << 16) |
-         SwapWord(static_cast<uint16_t>(value >> 16));
-}
-
 namespace {
+constexpr size_t kGifWidthOffset = 6;
+constexpr size_t kGifHeightOffset = 8;
+constexpr size_t kPngWidthOffset = 16;
+constexpr size_t kPngHeightOffset = 20;
+}  // namespace
 
-// Opens the picture read-only, sizes it and reads its first n bytes into header; a file shorter
-// than the header is not read. Returns whether the header was read.
-bool ReadPictureHeader(const std::string& fileName, unsigned char* header, size_t n,
-                       int64_t& fileBytes) {
-  PictureFile file = PictureFile::OpenShared(fileName);
-  fileBytes = file.Size();
-  const bool whole = fileBytes >= static_cast<int64_t>(n);
-  if (whole) file.ReadExact(0, header, n);
-  file.Close();
-  return whole;
+PictureSize GifHeaderSize(const unsigned char (&header)[kGifHeaderBytes]) {
+  return PictureSize{LittleEndian16(header + kGifWidthOffset),
+                     LittleEndian16(header + kGifHeightOffset)};
 }
 
-// GIF: logical screen width and height, unsigned little-endian, at offsets 6 and 8.
-PictureSize MeasureGif(const std::string& fileName, int64_t& fileBytes) {
-  PictureSize size;
-  unsigned char header[10];
-  if (ReadPictureHeader(fileName, header, sizeof header, fileBytes)) {
-    size.width = LittleEndian16(header + 6);
-    size.height = LittleEndian16(header + 8);
-  }
-  return size;
-}
-
-// PNG: width and height of the first chunk, big-endian, at offsets 16 and 20, taken as signed.
-PictureSize MeasurePng(const std::string& fileName, int64_t& fileBytes) {
-  PictureSize size;
-  unsigned char header[24];
-  if (ReadPictureHeader(fileName, header, sizeof header, fileBytes)) {
-    size.width = static_cast<int32_t>(SwapLong(LittleEndian32(header + 16)));
-    size.height = static_cast<int32_t>(SwapLong(LittleEndian32(header + 20)));
-  }
-  return size;
+PictureSize PngHeaderSize(const unsigned char (&header)[kPngHeaderBytes]) {
+  return PictureSize{static_cast<int32_t>(BigEndian32(header + kPngWidthOffset)),
+                     static_cast<int32_t>(BigEndian32(header + kPngHeightOffset))};
 }
 
 // What one probe found out, before anything is printed.
-struct ProbeResult {
+struct ProbingMeasure::ProbeResult {
   std::string line;  // the console line, without its line end
   std::string width, height;
   // The file's size in bytes when the probe learnt it as the tally would (the existence test
@@ -61,49 +33,52 @@ struct ProbeResult {
   int64_t fileBytes = -1;
 };
 
-ProbeResult Probe(const std::string& fileName, int32_t screenPixelsPerInch) {
+// Opens the picture read-only, sizes it and reads its first bytes into header; a file shorter
+// than the header is not read. Returns whether the header was read.
+template <size_t N>
+bool ProbingMeasure::ReadHeader(const std::string& fileName, unsigned char (&header)[N],
+                                int64_t& fileBytes) {
+  const std::unique_ptr<PictureFile> file = files_.OpenPicture(fileName, PictureAccess::kShared);
+  fileBytes = file->Size();
+  const bool whole = fileBytes >= static_cast<int64_t>(N);
+  if (whole) file->ReadExact(0, header, N);
+  file->Close();
+  return whole;
+}
+
+ProbingMeasure::ProbeResult ProbingMeasure::Probe(const std::string& fileName) {
   ProbeResult result;
-  const std::string extension = UpperCase(FileExtension(fileName));
-  if (!FileExists(fileName)) {
+  if (!files_.FileExists(fileName)) {
     result.line = "  " + fileName + " not found";
     result.fileBytes = 0;
     return result;
   }
   PictureSize size;
-  if (extension == ".JPG" || extension == ".JPEG" || extension == ".BMP" || extension == ".WMF") {
-    size = LoadPicture(fileName, screenPixelsPerInch);
-  } else if (extension == ".GIF") {
-    size = MeasureGif(fileName, result.fileBytes);
-  } else if (extension == ".PNG" || extension == ".PING") {
-    size = MeasurePng(fileName, result.fileBytes);
-  } else {
-    result.line = "  " + fileName + " not supported file type";
-    return result;
+  switch (KindOfName(fileName)) {
+    case PictureKind::kJpeg:
+    case PictureKind::kBitmap:
+    case PictureKind::kMetafile:
+      size = LoadPicture(files_, fileName, screenPixelsPerInch_);
+      break;
+    case PictureKind::kGif: {
+      unsigned char header[kGifHeaderBytes];
+      // A file shorter than its header measures 0 x 0.
+      if (ReadHeader(fileName, header, result.fileBytes)) size = GifHeaderSize(header);
+      break;
+    }
+    case PictureKind::kPng: {
+      unsigned char header[kPngHeaderBytes];
+      if (ReadHeader(fileName, header, result.fileBytes)) size = PngHeaderSize(header);
+      break;
+    }
+    case PictureKind::kUnsupported:
+      result.line = "  " + fileName + " not supported file type";
+      return result;
   }
   result.width = DecimalText(size.width);
   result.height = DecimalText(size.height);
   result.line = "  " + fileName + " (" + result.width + " x " + result.height + ")";
   return result;
-}
-
-}  // namespace
-
-void ProbeImageSize(const std::string& fileName, std::string& width, std::string& height,
-                    Output& console, int32_t screenPixelsPerInch) {
-  width.clear();
-  height.clear();
-  ProbeResult result = Probe(fileName, screenPixelsPerInch);
-  width = std::move(result.width);
-  height = std::move(result.height);
-  console.Line(result.line);
-}
-
-int64_t PictureFileBytes(const std::string& fileName) {
-  if (!FileExists(fileName)) return 0;
-  PictureFile file = PictureFile::OpenShared(fileName);
-  int64_t size = file.Size();
-  file.Close();
-  return size;
 }
 
 void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& width,
@@ -113,7 +88,7 @@ void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& wi
   auto found = pictures_.find(fileName);
   if (found == pictures_.end() || !found->second.probed) {
     // A failure leaves nothing behind, so a later tag would meet it again.
-    ProbeResult result = Probe(fileName, screenPixelsPerInch_);
+    ProbeResult result = Probe(fileName);
     if (found == pictures_.end()) found = pictures_.try_emplace(fileName).first;
     Picture& picture = found->second;
     picture.probed = true;
@@ -136,7 +111,12 @@ void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& wi
 int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {
   auto found = pictures_.find(fileName);
   if (found != pictures_.end() && found->second.sized) return found->second.bytes;
-  const int64_t bytes = ostrabel::PictureFileBytes(fileName);
+  int64_t bytes = 0;
+  if (files_.FileExists(fileName)) {
+    const std::unique_ptr<PictureFile> file = files_.OpenPicture(fileName, PictureAccess::kShared);
+    bytes = file->Size();
+    file->Close();
+  }
   Picture& picture = found != pictures_.end() ? found->second : pictures_[fileName];
   picture.sized = true;
   picture.bytes = bytes;

@@ -1,33 +1,35 @@
-// Measuring the picture an IMG tag names, with one console line per call.
+// Measuring the picture an IMG tag names, with one console line per probe.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
+#include "common/file_system.h"
 #include "common/output.h"
-#include "document/retag.h"
+#include "common/picture_measure.h"
+#include "imaging/picture_size.h"
 
 namespace ostrabel {
 
-uint16_t SwapWord(uint16_t value);
-uint32_t SwapLong(uint32_t value);
+// GIF: the logical screen's width and height, unsigned little-endian, at offsets 6 and 8.
+inline constexpr size_t kGifHeaderBytes = 10;
+PictureSize GifHeaderSize(const unsigned char (&header)[kGifHeaderBytes]);
 
-// Empties width and height, then sets both to decimal numbers when the picture can be measured.
-// Prints the not-found, not-supported or measured line.
-void ProbeImageSize(const std::string& fileName, std::string& width, std::string& height,
-                    Output& console, int32_t screenPixelsPerInch);
-
-// Size in bytes of a picture file that passes the existence test; 0 for any other name.
-int64_t PictureFileBytes(const std::string& fileName);
+// PNG: the width and height of the first chunk, big-endian, at offsets 16 and 20, taken as
+// signed numbers.
+inline constexpr size_t kPngHeaderBytes = 24;
+PictureSize PngHeaderSize(const unsigned char (&header)[kPngHeaderBytes]);
 
 // The measuring the document rewriting uses in a real run. Make one per document: what it learns
 // of a picture is remembered for the rest of that document, so a picture that many tags name is
-// measured and sized once, while every probe still prints its line.
+// measured and sized once, while every probe still prints its line. A failure is never
+// remembered.
 class ProbingMeasure final : public PictureMeasure {
  public:
-  ProbingMeasure(Output& console, int32_t screenPixelsPerInch)
-      : console_(console), screenPixelsPerInch_(screenPixelsPerInch) {}
+  ProbingMeasure(FileSystem& files, Output& console, int32_t screenPixelsPerInch)
+      : files_(files), console_(console), screenPixelsPerInch_(screenPixelsPerInch) {}
+  // Prints the not-found, not-supported or measured line.
   void ProbeImageSize(const std::string& fileName, std::string& width,
                       std::string& height) override;
   int64_t PictureFileBytes(const std::string& fileName) override;
@@ -40,6 +42,12 @@ class ProbingMeasure final : public PictureMeasure {
     bool sized = false;
     int64_t bytes = 0;
   };
+  struct ProbeResult;
+  ProbeResult Probe(const std::string& fileName);
+  template <size_t N>
+  bool ReadHeader(const std::string& fileName, unsigned char (&header)[N], int64_t& fileBytes);
+
+  FileSystem& files_;
   Output& console_;
   int32_t screenPixelsPerInch_;
   std::unordered_map<std::string, Picture> pictures_;

@@ -1,27 +1,18 @@
+// Standard output of the process.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "common/output.h"
+#include "common/buffered_output.h"
 
 namespace ostrabel {
 
-// Standard output. A terminal gets every write at once; a file or pipe gets output through a
-// 128-byte buffer, written out when full and at every end of the run (Flush).
-// A failed write raises EInOutError with the platform's code.
-class Console final : public Output {
+class StandardOutput final : public OutputSink {
  public:
-  Console();
-  void Write(std::string_view piece) override;
-  void Flush();
-  bool IsTerminal() const { return terminal_; }
-
- private:
-  void Emit(std::string_view bytes);
-  static constexpr size_t kBufferSize = 128;
-  bool terminal_;
-  std::string buffer_;
+  // Whether standard output is a terminal (a console on Windows), which is written unbuffered.
+  static bool IsTerminal();
+  // A failed write raises EInOutError with the tool's code for the system's error.
+  void Emit(std::string_view bytes) override;
 };
 
 }  // namespace ostrabel

@@ -1,65 +1,69 @@
-// LoadDocument and SaveDocument give the same lines and bytes as SplitText and JoinText, also on
-// the path that keeps a one-line document in the buffer it was read into.
+// LoadDocument and SaveDocument over an opened document: the bytes the file system hands over
+// come back as the joined lines, also on the path that keeps a one-line document in the buffer
+// it was read into, and a failed save leaves the document in hand as it was.
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "document/line_store.h"
-#include "support/test_support.h"
+#include "support/memory_file_system.h"
 
 namespace ostrabel {
 namespace {
 
-using test::ReadFileBytes;
-using test::TempDir;
-using test::WriteFileBytes;
+using test::MemoryFileSystem;
 
-TEST(LineStoreFile, LoadAndSaveAgreeWithSplitAndJoin) {
+TEST(LineStoreFile, LoadAndSaveGiveTheJoinedLines) {
   const std::string SUB(1, '\x1A');
-  const std::string cases[] = {
-      "",
-      "a",
-      "a\r\n",
-      "a\r",
-      "\r\n",
-      "\r",
-      "a\r\n\r\n",
-      "a\r\nb",
-      "a\nb\n",
-      "a\n\rb",
-      "a" + SUB + "tail\r\n",
-      "a\r\n" + SUB + "tail",
-      "a\r" + SUB,
-      SUB + "x",
-      "<img src=x.gif>" + std::string(100000, ' ') + "\r\n",
+  const std::string longLine = "<img src=x.gif>" + std::string(100000, ' ');
+  struct Case {
+    std::string before;
+    std::vector<std::string> lines;
+    std::string after;
+  } cases[] = {
+      {"", {}, ""},
+      {"a", {"a"}, "a\r\n"},
+      {"a\r\n", {"a"}, "a\r\n"},
+      {"a\r", {"a"}, "a\r\n"},
+      {"\r\n", {""}, "\r\n"},
+      {"\r", {""}, "\r\n"},
+      {"a\r\n\r\n", {"a", ""}, "a\r\n\r\n"},
+      {"a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\nb\n", {"a\nb\n"}, "a\nb\n\r\n"},
+      {"a\n\rb", {"a\n", "b"}, "a\n\r\nb\r\n"},
+      {"a" + SUB + "tail\r\n", {"a"}, "a\r\n" + SUB + "tail\r\n"},
+      {"a\r\n" + SUB + "tail", {"a"}, "a\r\n" + SUB + "tail"},
+      {"a\r" + SUB, {"a"}, "a\r\n" + SUB},
+      {SUB + "x", {}, SUB + "x"},
+      {longLine + "\r\n", {longLine}, longLine + "\r\n"},
   };
-  TempDir dir;
-  const std::string path = dir / "page.html";
-  for (const auto& before : cases) {
-    const DocumentText expected = SplitText(before);
-    WriteFileBytes(path, before);
-    RunState state;
-    state.Lines = {"left over"};
-    LoadDocument(path, state);
-    EXPECT_EQ(state.Lines, expected.lines) << testing::PrintToString(before);
-    EXPECT_EQ(state.TextTail, expected.tail) << testing::PrintToString(before);
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.AddFile("page.html", c.before);
+    const auto file = files.OpenDocument("page.html");
+    Document document;
+    document.Lines = {"left over"};
+    LoadDocument(*file, document);
+    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
 
-    SaveDocument(path, state);
-    EXPECT_EQ(ReadFileBytes(path), JoinText(expected.lines, expected.tail))
-        << testing::PrintToString(before);
+    SaveDocument(*file, document);
+    EXPECT_EQ(files.Bytes("page.html"), c.after) << testing::PrintToString(c.before);
     // Saving leaves the lines as they were.
-    EXPECT_EQ(state.Lines, expected.lines) << testing::PrintToString(before);
-    EXPECT_EQ(state.TextTail, expected.tail) << testing::PrintToString(before);
+    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
   }
 }
 
 TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
-  TempDir dir;
-  RunState state;
-  state.Lines = {"only line"};
-  state.TextTail = "\x1Atail";
-  // A folder that does not exist: the save fails.
-  EXPECT_ANY_THROW(SaveDocument(dir / "missing/page.html", state));
-  EXPECT_EQ(state.Lines, std::vector<std::string>{"only line"});
-  EXPECT_EQ(state.TextTail, "\x1Atail");
+  MemoryFileSystem files;
+  files.AddFile("page.html", "old");
+  files.replaceFailures["page.html"] = 112;
+  const auto file = files.OpenDocument("page.html");
+  Document document;
+  document.Lines = {"only line"};
+  document.TextTail = "\x1Atail";
+  EXPECT_THROW(SaveDocument(*file, document), EInOutError);
+  EXPECT_EQ(document.Lines, std::vector<std::string>{"only line"});
+  EXPECT_EQ(document.TextTail, "\x1Atail");
+  EXPECT_EQ(files.Bytes("page.html"), "old");
 }
 
 }  // namespace

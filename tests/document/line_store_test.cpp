@@ -31,25 +31,30 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
       {"a\r" + SUB, {"a"}, "a\r\n" + SUB},
   };
   for (const auto& c : cases) {
-    DocumentText text = SplitText(c.before);
-    EXPECT_EQ(text.lines, c.lines) << testing::PrintToString(c.before);
-    EXPECT_EQ(JoinText(text.lines, text.tail), c.after) << testing::PrintToString(c.before);
+    Document document;
+    document.Lines = {"left over"};
+    SplitText(c.before, document);
+    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(JoinText(document.Lines, document.TextTail), c.after)
+        << testing::PrintToString(c.before);
   }
 }
 
 TEST(SplitText, LongLinesStayWhole) {
   const std::string line(100000, 'x');
-  DocumentText text = SplitText(line + "\r\n" + line);
-  ASSERT_EQ(text.lines.size(), 2u);
-  EXPECT_EQ(text.lines[0], line);
-  EXPECT_EQ(text.lines[1], line);
+  Document document;
+  SplitText(line + "\r\n" + line, document);
+  ASSERT_EQ(document.Lines.size(), 2u);
+  EXPECT_EQ(document.Lines[0], line);
+  EXPECT_EQ(document.Lines[1], line);
 }
 
 TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
   const std::string before = "x\ry\n\r\n\r" + NUL + "\n\rz";
-  DocumentText first = SplitText(before);
-  DocumentText second = SplitText(JoinText(first.lines, first.tail));
-  EXPECT_EQ(first.lines, second.lines);
+  Document first, second;
+  SplitText(before, first);
+  SplitText(JoinText(first.Lines, first.TextTail), second);
+  EXPECT_EQ(first.Lines, second.Lines);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+
+#include "common/text.h"
 
 namespace ostrabel {
 namespace {
@@ -220,28 +223,28 @@ TEST(SplitAttribute, NamesAndValues) {
       {"a=b=c", "A", "b=c"},           {"t\xE4=1", "T\xE4", "1"},
   };
   for (const auto& c : cases) {
-    Attribute attribute = SplitAttribute(c.token);
-    EXPECT_EQ(attribute.name, c.name) << c.token;
-    EXPECT_EQ(attribute.value, c.value) << c.token;
+    const Attribute attribute = SplitAttribute(c.token);
+    // Names are matched without regard to case; the name is given as written.
+    EXPECT_EQ(UpperCase(attribute.Name), c.name) << c.token;
+    EXPECT_EQ(attribute.Value, c.value) << c.token;
   }
 }
 
 TEST(RetagDocument, RewritesEveryLineAndSumsPictures) {
-  RunState state;
-  state.Lines = {"<p><img src=a.gif>", "plain", "<img src=b.jpg width=1 height=2>", ""};
-  state.ImageBytes = 7;
+  Document document;
+  document.Lines = {"<p><img src=a.gif>", "plain", "<img src=b.jpg width=1 height=2>", ""};
+  document.ImageBytes = 7;
   FakeMeasure measure;
-  RetagDocument(state, measure);
-  EXPECT_EQ(state.Lines[0], R"(<p><IMG src="a.gif" width="32" height="16" alt="" border="0">)");
-  EXPECT_EQ(state.Lines[1], "plain");
-  EXPECT_EQ(state.Lines[2], R"(<IMG src="b.jpg" width="1" height="2" alt="" border="0">)");
-  EXPECT_EQ(state.Lines[3], "");
-  EXPECT_EQ(state.ImageBytes, 7 + 600 + 900);
+  RetagDocument(document, Options{}, measure);
+  EXPECT_EQ(document.Lines[0], R"(<p><IMG src="a.gif" width="32" height="16" alt="" border="0">)");
+  EXPECT_EQ(document.Lines[1], "plain");
+  EXPECT_EQ(document.Lines[2], R"(<IMG src="b.jpg" width="1" height="2" alt="" border="0">)");
+  EXPECT_EQ(document.Lines[3], "");
+  EXPECT_EQ(document.ImageBytes, 7 + 600 + 900);
   EXPECT_EQ(measure.probed, std::vector<std::string>{"a.gif"});
 }
 
 TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
-  // Every tag of a long line is found, and the work stays linear: 200 000 tags in one line.
   std::string line;
   for (int i = 0; i < 200000; ++i) line += "<b>x</b><img src=a.gif width=1 height=2>";
   FakeMeasure measure;
@@ -253,6 +256,35 @@ TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
   EXPECT_EQ(rewritten.size(), tag.size() * 200000);
   EXPECT_EQ(rewritten.substr(rewritten.size() - tag.size()), tag);
   EXPECT_EQ(imageBytes, 600 * 200000);
+}
+
+// The best of a few timings of one line's rewriting, in seconds.
+double SecondsToRetag(const std::string& line) {
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    FakeMeasure measure;
+    int64_t imageBytes = 0;
+    RetagContext context{false, false, measure, imageBytes};
+    std::string rewritten;
+    const auto start = std::chrono::steady_clock::now();
+    RetagLine(line, context, rewritten);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+TEST(RetagLine, WorkGrowsLinearlyWithTheLine) {
+  // Eight times the tags, and eight times the stray signs between them that a careless scan
+  // would search again from every tag: linear work takes about 8 times as long, quadratic 64.
+  auto lineOf = [](int tags) {
+    std::string line;
+    for (int i = 0; i < tags; ++i) line += "a > b <img src=a.gif width=1 height=2> c <";
+    return line;
+  };
+  const double small = SecondsToRetag(lineOf(20000));
+  const double large = SecondsToRetag(lineOf(160000));
+  EXPECT_LT(large / small, 20.0) << small << " s against " << large << " s";
 }
 
 }  // namespace

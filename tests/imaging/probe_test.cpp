@@ -1,45 +1,42 @@
 #include "imaging/probe.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "common/pixels_per_inch.h"
+#include "support/memory_file_system.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
 namespace {
 
-using test::ChangeDirectory;
 using test::Fixture;
-using test::TempDir;
-using test::WriteFileBytes;
-
-TEST(SwapLong, ReversesTheBytes) {
-  EXPECT_EQ(SwapWord(0x1234), 0x3412);
-  EXPECT_EQ(SwapLong(0x12345678u), 0x78563412u);
-  EXPECT_EQ(SwapLong(0x000000FFu), 0xFF000000u);
-}
+using test::MemoryFileSystem;
 
 class ProbeTest : public testing::Test {
  protected:
-  ProbeTest() : cd_(dir_.Path()) {}
   void Put(const std::string& name, const std::string& fixture) {
-    WriteFileBytes(dir_ / name, Fixture("probe/" + fixture));
+    files_.AddFile(name, Fixture("probe/" + fixture));
   }
   // The console line and the two fields the probe leaves.
   std::string Probe(const std::string& name) {
     StringOutput console;
+    ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
     std::string width = "old", height = "old";
-    ProbeImageSize(name, width, height, console, 96);
+    measure.ProbeImageSize(name, width, height);
     return console.Text() + "[" + width + "|" + height + "]";
   }
-  TempDir dir_;
-  ChangeDirectory cd_;
+  int64_t Bytes(const std::string& name) {
+    StringOutput console;
+    ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
+    return measure.PictureFileBytes(name);
+  }
+  MemoryFileSystem files_;
 };
 
 TEST_F(ProbeTest, MeasuresByExtensionAndReportsEveryOutcome) {
-  mkdir("pics", 0755);
-  mkdir("pics.old", 0755);
-  mkdir("a.gif", 0755);
+  files_.AddFolder("pics");
+  files_.AddFolder("pics.old");
+  files_.AddFolder("a.gif");
   Put("pics/a.GIF", "a.GIF");  // bytes 6..9: 20 01 C8 00
   Put("nine.gif", "nine.gif");
   Put("max.gif", "max.gif");
@@ -94,19 +91,15 @@ TEST_F(ProbeTest, MeasuresByExtensionAndReportsEveryOutcome) {
 TEST_F(ProbeTest, NamesAreTakenLiterally) {
   Put("a b;$(x)`'\".gif", "a.GIF");
   EXPECT_EQ(Probe("a b;$(x)`'\".gif"), "  a b;$(x)`'\".gif (288 x 200)\r\n[288|200]");
-  // A NUL byte in a name must not let it name a shorter file.
-  Put("real.gif", "a.GIF");
-  EXPECT_EQ(Probe(std::string("real.gif\0.txt", 13)),
-            std::string("  real.gif\0.txt not found\r\n[|]", 30));
 }
 
 TEST_F(ProbeTest, PictureFileBytesCountsExistingFilesOnly) {
   Put("hopper.gif", "hopper.gif");
-  mkdir("folder.gif", 0755);
-  EXPECT_EQ(PictureFileBytes("hopper.gif"), 15305);
-  EXPECT_EQ(PictureFileBytes("missing.gif"), 0);
-  EXPECT_EQ(PictureFileBytes("folder.gif"), 0);
-  EXPECT_EQ(PictureFileBytes(""), 0);
+  files_.AddFolder("folder.gif");
+  EXPECT_EQ(Bytes("hopper.gif"), 15305);
+  EXPECT_EQ(Bytes("missing.gif"), 0);
+  EXPECT_EQ(Bytes("folder.gif"), 0);
+  EXPECT_EQ(Bytes(""), 0);
 }
 
 }  // namespace

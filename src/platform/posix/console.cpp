@@ -6,19 +6,18 @@
 #include <cerrno>
 
 #include "common/errors.h"
-#include "platform/error_codes.h"
+#include "platform/system_errors.h"
 
 namespace ostrabel {
 
-Console::Console() {
+bool StandardOutput::IsTerminal() {
   struct stat info;
-  terminal_ = fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
-  buffer_.reserve(kBufferSize);
+  return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-void Console::Emit(std::string_view bytes) {
+void StandardOutput::Emit(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       RaiseLastError(RaiseSite());

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
+
+#include "common/pixels_per_inch.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -47,6 +49,6 @@ uint32_t ImageOffset(const void* address) {
                                reinterpret_cast<uintptr_t>(info.dli_fbase));
 }
 
-int32_t ScreenPixelsPerInch() { return 96; }
+int32_t ScreenPixelsPerInch() { return kDefaultPixelsPerInch; }
 
 }  // namespace ostrabel

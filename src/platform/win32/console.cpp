@@ -3,16 +3,15 @@
 #include <windows.h>
 
 #include "common/errors.h"
-#include "platform/error_codes.h"
+#include "platform/system_errors.h"
 
 namespace ostrabel {
 
-Console::Console() {
-  terminal_ = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
-  buffer_.reserve(kBufferSize);
+bool StandardOutput::IsTerminal() {
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
-void Console::Emit(std::string_view bytes) {
+void StandardOutput::Emit(std::string_view bytes) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   while (!bytes.empty()) {
     DWORD written = 0;

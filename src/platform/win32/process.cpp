@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "app/command_line.h"
+#include "common/command_line.h"
+#include "common/pixels_per_inch.h"
 
 namespace ostrabel {
 
@@ -49,10 +50,10 @@ uint32_t ImageOffset(const void* address) {
 int32_t ScreenPixelsPerInch() {
   // A session without a screen (a service, a headless Wine) has no device context to ask.
   HDC screen = GetDC(nullptr);
-  if (screen == nullptr) return 96;
+  if (screen == nullptr) return kDefaultPixelsPerInch;
   const int pixels = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  return pixels > 0 ? pixels : 96;
+  return pixels > 0 ? pixels : kDefaultPixelsPerInch;
 }
 
 }  // namespace ostrabel

@@ -1,8 +1,6 @@
-#include "app/command_line.h"
+#include "common/command_line.h"
 
 #include <gtest/gtest.h>
-
-#include "app/options.h"
 
 namespace ostrabel {
 namespace {
@@ -44,36 +42,6 @@ TEST(SplitCommandLine, ArgumentsEndAfter4096CharactersOutsideQuotes) {
   ASSERT_EQ(split.size(), 3u);
   EXPECT_EQ(split[1], "x" + std::string(5000, 'q'));
   EXPECT_EQ(split[2], "z");
-}
-
-TEST(ReadOptions, FlagsMaskAndHelp) {
-  struct Case {
-    Args arguments;
-    Action action;
-    bool retagAll, altFromName;
-    const char* mask;
-  } cases[] = {
-      {{}, Action::kRun, false, false, "*.htm?"},
-      {{"/r"}, Action::kRun, true, false, "*.htm?"},
-      {{"/R", "/a"}, Action::kRun, true, true, "*.htm?"},
-      {{"/A", "/A"}, Action::kRun, false, true, "*.htm?"},
-      {{"-r"}, Action::kRun, false, false, "-r"},
-      {{"/ra"}, Action::kRun, false, false, "/ra"},
-      {{"/x"}, Action::kRun, false, false, "/x"},
-      {{"/?x"}, Action::kRun, false, false, "/?x"},
-      {{"/r "}, Action::kRun, false, false, "/r "},
-      {{"one.htm", "Two.HTM"}, Action::kRun, false, false, "Two.HTM"},
-      {{"/?"}, Action::kShowHelp, false, false, "*.htm?"},
-      {{"/r", "/?", "x.htm"}, Action::kShowHelp, true, false, "*.htm?"},
-  };
-  for (const auto& c : cases) {
-    RunState state;
-    EXPECT_EQ(ReadOptions(c.arguments, state), c.action);
-    if (c.action == Action::kShowHelp) continue;  // nothing read before it has any effect
-    EXPECT_EQ(state.RetagAll, c.retagAll);
-    EXPECT_EQ(state.AltFromName, c.altFromName);
-    EXPECT_EQ(state.FileMask, c.mask);
-  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-#include "platform/error_codes.h"
+#include "platform/system_errors.h"
 
 #include <windows.h>
 
+#include "common/error_codes.h"
 #include "common/errors.h"
 
 namespace ostrabel {

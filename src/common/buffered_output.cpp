@@ -1,17 +1,15 @@
-// The buffering rule of standard output, the same on every platform; each platform's console
-// file supplies the constructor (is it a terminal?) and Emit (one write to standard output).
-#include "platform/console.h"
+#include "common/buffered_output.h"
 
 namespace ostrabel {
 
-void Console::Write(std::string_view piece) {
-  if (terminal_) {
-    Emit(piece);
+void BufferedOutput::Write(std::string_view piece) {
+  if (immediate_) {
+    sink_.Emit(piece);
     return;
   }
   while (!piece.empty()) {
-    size_t room = kBufferSize - buffer_.size();
-    size_t take = piece.size() < room ? piece.size() : room;
+    const size_t room = kBufferSize - buffer_.size();
+    const size_t take = piece.size() < room ? piece.size() : room;
     buffer_.append(piece.substr(0, take));
     piece.remove_prefix(take);
     if (buffer_.size() == kBufferSize) {
@@ -19,16 +17,16 @@ void Console::Write(std::string_view piece) {
       std::string full;
       full.swap(buffer_);
       buffer_.reserve(kBufferSize);
-      Emit(full);
+      sink_.Emit(full);
     }
   }
 }
 
-void Console::Flush() {
+void BufferedOutput::Flush() {
   if (buffer_.empty()) return;
   std::string pending;
   pending.swap(buffer_);
-  Emit(pending);
+  sink_.Emit(pending);
 }
 
 }  // namespace ostrabel

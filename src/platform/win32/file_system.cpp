@@ -1,11 +1,12 @@
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 #include <windows.h>
 
 #include <string>
 
+#include "common/error_codes.h"
 #include "common/errors.h"
-#include "platform/error_codes.h"
+#include "platform/system_errors.h"
 
 namespace ostrabel {
 namespace {
@@ -19,12 +20,6 @@ bool NameIsUsable(const std::string& name) {
   throw EInOutError(code, where);
 }
 
-HANDLE AsHandle(intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
-intptr_t AsNumber(HANDLE handle) {
-  return reinterpret_cast<intptr_t>(handle);
-}
 
 // Closes a handle when the scope ends, unless released.
 class HandleGuard {
@@ -98,74 +93,48 @@ HANDLE CreateTemporary(const std::string& folder, std::string& name) {
   RaiseCode(ERROR_FILE_EXISTS, RaiseSite());
 }
 
-}  // namespace
-
-bool FileExists(const std::string& name) {
-  if (name.empty() || !NameIsUsable(name)) return false;
-  // The name as it stands: a wildcard in it names no file here, as it would in a search.
-  const DWORD attributes = GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-PictureFile PictureFile::OpenShared(const std::string& name) {
-  HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) RaiseLastError(RaiseSite());
-  HandleGuard guard(handle);
-  const int64_t size = SizeOf(handle);
-  return PictureFile(AsNumber(guard.Release()), size);
-}
-
-PictureFile PictureFile::OpenForLoad(const std::string& name) {
-  // Others may read the picture meanwhile, but not hold it for writing.
-  HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(name, RaiseSite());
-  HandleGuard guard(handle);
-  DWORD high = 0;
-  const DWORD low = GetFileSize(handle, &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) throw EFOpenError(name, RaiseSite());
-  const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-  return PictureFile(AsNumber(guard.Release()), size);
-}
-
-PictureFile::PictureFile(PictureFile&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-  other.handle_ = -1;
-}
-
-PictureFile::~PictureFile() {
-  if (handle_ != -1) CloseHandle(AsHandle(handle_));
-}
-
-void PictureFile::Close() {
-  const intptr_t handle = handle_;
-  handle_ = -1;
-  if (handle != -1) CloseOrRaise(AsHandle(handle));
-}
-
-size_t PictureFile::ReadAt(int64_t offset, void* buffer, size_t n) {
-  size_t total = 0;
-  auto* bytes = static_cast<char*>(buffer);
-  while (total < n) {
-    const uint64_t at = static_cast<uint64_t>(offset) + total;
-    OVERLAPPED position = {};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const size_t left = n - total;
-    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-    DWORD got = 0;
-    if (!ReadFile(AsHandle(handle_), bytes + total, chunk, &got, &position)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      RaiseLastError(RaiseSite());
-    }
-    if (got == 0) break;
-    total += got;
+class Win32PictureFile final : public PictureFile {
+ public:
+  Win32PictureFile(HANDLE handle, int64_t size) : handle_(handle), size_(size) {}
+  ~Win32PictureFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  return total;
-}
+  Win32PictureFile(const Win32PictureFile&) = delete;
+  Win32PictureFile& operator=(const Win32PictureFile&) = delete;
 
-void PictureFile::ReadExact(int64_t offset, void* buffer, size_t n) {
-  if (ReadAt(offset, buffer, n) != n) RaiseCode(kReadPastEnd, RaiseSite());
-}
+  int64_t Size() const override { return size_; }
+
+  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
+    size_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < n) {
+      const uint64_t at = static_cast<uint64_t>(offset) + total;
+      OVERLAPPED position = {};
+      position.Offset = static_cast<DWORD>(at);
+      position.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const size_t left = n - total;
+      const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(handle_, bytes + total, chunk, &got, &position)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        RaiseLastError(RaiseSite());
+      }
+      if (got == 0) break;
+      total += got;
+    }
+    return total;
+  }
+
+  void Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE) CloseOrRaise(handle);
+  }
+
+ private:
+  HANDLE handle_;
+  int64_t size_;
+};
 
 std::string ReadDocumentFile(const std::string& name) {
   // Others may read the document meanwhile, not write it; a folder is refused with code 5.
@@ -225,6 +194,90 @@ void ReplaceDocumentFile(const std::string& name, std::string_view content) {
     DeleteFileA(temporaryName.c_str());
     throw;
   }
+}
+
+class Win32DocumentFile final : public DocumentFile {
+ public:
+  Win32DocumentFile(std::string name, std::string content)
+      : name_(std::move(name)), content_(std::move(content)) {}
+  std::string TakeContent() override { return std::move(content_); }
+  void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
+
+ private:
+  std::string name_;
+  std::string content_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  bool FileExists(const std::string& name) override {
+    if (name.empty() || !NameIsUsable(name)) return false;
+    // The name as it stands: a wildcard in it names no file here, as it would in a search.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
+                                           PictureAccess access) override {
+    if (access == PictureAccess::kShared) {
+      HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+      if (handle == INVALID_HANDLE_VALUE) RaiseLastError(RaiseSite());
+      HandleGuard guard(handle);
+      const int64_t size = SizeOf(handle);
+      return std::make_unique<Win32PictureFile>(guard.Release(), size);
+    }
+    // Others may read the picture meanwhile, but not hold it for writing.
+    HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(name, RaiseSite());
+    HandleGuard guard(handle);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+      throw EFOpenError(name, RaiseSite());
+    }
+    const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+    return std::make_unique<Win32PictureFile>(guard.Release(), size);
+  }
+
+  std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
+    return std::make_unique<Win32DocumentFile>(name, ReadDocumentFile(name));
+  }
+
+  SearchPath SplitSearchPath(const std::string& mask) const override {
+    const size_t separator = mask.find_last_of("\\/:");
+    if (separator == std::string::npos) return {"", mask};
+    // A drive alone ("C:") means that drive's current folder; a separator right after it
+    // ("C:\") or alone ("\") means the root.
+    std::string folder = mask.substr(0, separator + 1);
+    if (folder.size() > 1 && mask[separator] != ':' && folder[folder.size() - 2] != ':') {
+      folder.pop_back();
+    }
+    return {folder, mask.substr(separator + 1)};
+  }
+
+  bool EnterFolder(const std::string& folder) override {
+    return NameIsUsable(folder) && SetCurrentDirectoryA(folder.c_str());
+  }
+
+  std::vector<FolderEntry> ListFolder() override {
+    // Everything, in the order the system delivers: the tool's own matcher takes the long and
+    // the short name, since Wine's own matching of "*.htm?" misses a.htm.
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA("*", &entry);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+      entries.push_back(FolderEntry{entry.cFileName, entry.cAlternateFileName});
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return entries;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+  return std::make_unique<Win32FileSystem>();
 }
 
 }  // namespace ostrabel

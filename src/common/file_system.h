@@ -1,0 +1,77 @@
+// The file system as a run needs it, and nothing more. The program hands the system's own in;
+// tests hand in one held in memory. Every failure is raised at once as a failure kind with a code
+// from common/error_codes.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_source.h"
+
+namespace ostrabel {
+
+// A picture file opened read-only, as plain bytes.
+class PictureFile : public ByteSource {
+ public:
+  // Reads exactly n bytes at offset; fewer fail with EInOutError kReadPastEnd.
+  void ReadExact(int64_t offset, void* buffer, size_t n);
+  // Closes now, raising a failure to close; destroying the object closes quietly.
+  virtual void Close() = 0;
+};
+
+enum class PictureAccess {
+  // Other processes may go on reading and writing it; failures are EInOutError.
+  kShared,
+  // Other processes may read it but not hold it for writing; failures are EFOpenError.
+  kForLoad,
+};
+
+// A document opened for rewriting: its whole content, and the safe replacement of it.
+class DocumentFile {
+ public:
+  virtual ~DocumentFile() = default;
+  // The whole content as read when the document was opened.
+  virtual std::string TakeContent() = 0;
+  // Replaces the content safely: on any failure the document keeps its old content and nothing
+  // is left behind. Permissions, owner and a symbolic link are kept.
+  virtual void Replace(std::string_view content) = 0;
+};
+
+// One entry of a folder as the system lists it.
+struct FolderEntry {
+  std::string Name;       // the name as stored, without any folder
+  std::string ShortName;  // the system's short alias where it keeps one, else empty
+};
+
+// A mask split into the folder it names (empty: the current one) and the name pattern.
+struct SearchPath {
+  std::string Folder;
+  std::string Pattern;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The existence test: an entry of that name exists and is not a folder. The name is used
+  // unchanged, relative to the current folder.
+  virtual bool FileExists(const std::string& name) = 0;
+  virtual std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
+                                                   PictureAccess access) = 0;
+  // Opens a document and reads it in one piece.
+  virtual std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) = 0;
+
+  // Splits a file mask at its last folder separator, by the system's rules for paths.
+  virtual SearchPath SplitSearchPath(const std::string& mask) const = 0;
+  // Makes a folder the current one, so names are taken relative to it; false when it cannot be
+  // entered.
+  virtual bool EnterFolder(const std::string& folder) = 0;
+  // Every entry of the current folder (hidden ones and folders included), in the order the
+  // system delivers them, taken in full before the call returns.
+  virtual std::vector<FolderEntry> ListFolder() = 0;
+};
+
+}  // namespace ostrabel

@@ -1,0 +1,18 @@
+// What the command line asks of a run.
+#pragma once
+
+#include <string>
+
+namespace ostrabel {
+
+inline constexpr const char* kDefaultFileMask = "*.htm?";
+
+struct Options {
+  std::string FileMask = kDefaultFileMask;
+  // Measure every picture again, not only those of tags lacking a width or height.
+  bool RetagAll = false;
+  // Fill an empty alt with the picture's name without folders and extension.
+  bool AltFromName = false;
+};
+
+}  // namespace ostrabel

@@ -1,0 +1,19 @@
+// The document in hand: its lines and what its tags name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrabel {
+
+struct Document {
+  // The lines, without their line ends.
+  std::vector<std::string> Lines;
+  // The bytes from the first end-of-text (SUB) byte on, kept so saving loses nothing.
+  std::string TextTail;
+  // Bytes of the pictures the document's tags name; 64 bits so totals past 2 GiB stay right.
+  int64_t ImageBytes = 0;
+};
+
+}  // namespace ostrabel

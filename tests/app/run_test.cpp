@@ -1,0 +1,121 @@
+// The run over a file system held in memory: the document loop, the mask's folder, the order,
+// and what a failure leaves behind.
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "common/pixels_per_inch.h"
+#include "support/memory_file_system.h"
+
+namespace ostrabel {
+namespace {
+
+using test::MemoryFileSystem;
+
+const std::string kBanner = "Ostrabel v1.03 (c) 2026 the Ostrabel developers\r\n\r\n";
+
+std::string Gif(int width, int height, size_t bytes) {
+  std::string gif = "GIF89a";
+  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
+          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
+  gif.resize(bytes, '\0');
+  return gif;
+}
+
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+Outcome RunWith(MemoryFileSystem& files, const std::vector<std::string>& arguments) {
+  StringOutput console;
+  const Environment environment{files, console, kDefaultPixelsPerInch};
+  const int status = Run(arguments, environment);
+  return {status, console.Text()};
+}
+
+TEST(Run, TheWorkedExample) {
+  MemoryFileSystem files;
+  files.AddFile("index.html", "<p><img src=\"logo.gif\"></p>\r\n");
+  files.AddFile("logo.gif", Gif(120, 60, 1234));
+  const Outcome outcome = RunWith(files, {"/a"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, kBanner +
+                                " index.html\r\n"
+                                "  logo.gif (120 x 60)\r\n"
+                                "  ===================\r\n"
+                                "  1.21 kB\r\n"
+                                "\r\n");
+  EXPECT_EQ(files.Bytes("index.html"),
+            "<p><IMG src=\"logo.gif\" width=\"120\" height=\"60\" alt=\"logo\" "
+            "border=\"0\"></p>\r\n");
+}
+
+TEST(Run, MaskFolderIsEnteredAndNamesComeInTheFolderOrder) {
+  MemoryFileSystem files;
+  files.AddFolder("site");
+  files.AddFolder("site/images");
+  files.AddFile("site/b.htm", "<img src=images/a.gif>");
+  files.AddFile("site/a.html", "plain");
+  files.AddFile("site/c.txt", "<img src=images/a.gif>");
+  files.AddFile("site/images/a.gif", Gif(2, 3, 100));
+  const Outcome outcome = RunWith(files, {"site/*.htm?"});
+  EXPECT_EQ(outcome.output, kBanner + " a.html\r\n  ===================\r\n  0.00 kB\r\n\r\n" +
+                                " b.htm\r\n  images/a.gif (2 x 3)\r\n  ===================\r\n" +
+                                "  0.10 kB\r\n\r\n");
+  EXPECT_EQ(files.Bytes("site/c.txt"), "<img src=images/a.gif>");
+  EXPECT_EQ(files.Bytes("site/a.html"), "plain\r\n");
+}
+
+TEST(Run, MissingMaskFolderProcessesNothing) {
+  MemoryFileSystem files;
+  files.AddFile("a.htm", "x");
+  const Outcome outcome = RunWith(files, {"nowhere/*.htm"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, kBanner);
+  EXPECT_EQ(files.documentReplaces, 0);
+}
+
+TEST(Run, HelpTouchesNothing) {
+  MemoryFileSystem files;
+  files.AddFile("a.htm", "x");
+  const Outcome outcome = RunWith(files, {"/r", "/?"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output.substr(0, kBanner.size()), kBanner);
+  EXPECT_NE(outcome.output.find(" syntax: Ostrabel [filemask] [/r] [/a] [/?]\r\n"),
+            std::string::npos);
+  EXPECT_EQ(files.Bytes("a.htm"), "x");
+}
+
+TEST(Run, FirstFailureEndsTheRunAndLaterDocumentsAreNotTouched) {
+  MemoryFileSystem files;
+  files.AddFile("a.htm", "one");
+  files.AddFile("b.htm", "two");
+  files.AddFile("c.htm", "three");
+  files.replaceFailures["b.htm"] = 5;
+  StringOutput console;
+  const Environment environment{files, console, kDefaultPixelsPerInch};
+  EXPECT_THROW(ostrabel::Run({}, environment), EInOutError);
+  EXPECT_EQ(files.Bytes("a.htm"), "one\r\n");
+  EXPECT_EQ(files.Bytes("b.htm"), "two");
+  EXPECT_EQ(files.Bytes("c.htm"), "three");
+  EXPECT_EQ(console.Text(),
+            kBanner + " a.htm\r\n  ===================\r\n  0.00 kB\r\n\r\n b.htm\r\n");
+}
+
+TEST(Run, AFolderThatMatchesIsRefused) {
+  MemoryFileSystem files;
+  files.AddFolder("old.htm");
+  StringOutput console;
+  const Environment environment{files, console, kDefaultPixelsPerInch};
+  try {
+    ostrabel::Run({}, environment);
+    FAIL() << "a folder was taken as a document";
+  } catch (const EInOutError& failure) {
+    EXPECT_EQ(failure.Code(), 5);
+  }
+}
+
+}  // namespace
+}  // namespace ostrabel

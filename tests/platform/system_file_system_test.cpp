@@ -1,0 +1,64 @@
+// The system's file system behind the run's interface, on a real folder.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/test_support.h"
+
+namespace ostrabel {
+namespace {
+
+using test::ChangeDirectory;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(SystemFileSystem, ExistenceTestTakesNamesLiterally) {
+  TempDir dir;
+  ChangeDirectory cd(dir.Path());
+  WriteFileBytes("real.gif", "GIF89a");
+  ASSERT_EQ(mkdir("folder.gif", 0755), 0);
+  const auto files = MakeSystemFileSystem();
+  EXPECT_TRUE(files->FileExists("real.gif"));
+  EXPECT_FALSE(files->FileExists("folder.gif"));
+  EXPECT_FALSE(files->FileExists(""));
+  EXPECT_FALSE(files->FileExists("REAL.GIF"));
+  // A NUL byte must not let a name stand for a shorter one.
+  EXPECT_FALSE(files->FileExists(std::string("real.gif\0.txt", 13)));
+}
+
+TEST(SystemFileSystem, FolderIsListedWholeInUpperCasedOrder) {
+  TempDir dir;
+  ChangeDirectory cd(dir.Path());
+  for (const char* name : {"news.html", "INDEX.HTML", "about.htm", ".hidden", "_x"}) {
+    WriteFileBytes(name, "");
+  }
+  ASSERT_EQ(mkdir("Sub", 0755), 0);
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : MakeSystemFileSystem()->ListFolder()) {
+    names.push_back(entry.Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", ".hidden", "about.htm", "INDEX.HTML",
+                                             "news.html", "Sub", "_x"}));
+}
+
+TEST(SystemFileSystem, MaskSplitsAtTheLastSlash) {
+  const auto files = MakeSystemFileSystem();
+  struct Case {
+    const char* mask;
+    const char* folder;
+    const char* pattern;
+  } cases[] = {
+      {"*.htm?", "", "*.htm?"},         {"site/*.html", "site", "*.html"},
+      {"/*.htm", "/", "*.htm"},         {"/tmp/a/b.htm", "/tmp/a", "b.htm"},
+      {"a\\b.htm", "", "a\\b.htm"},     {"site/", "site", ""},
+  };
+  for (const auto& c : cases) {
+    const SearchPath path = files->SplitSearchPath(c.mask);
+    EXPECT_EQ(path.Folder, c.folder) << c.mask;
+    EXPECT_EQ(path.Pattern, c.pattern) << c.mask;
+  }
+}
+
+}  // namespace
+}  // namespace ostrabel

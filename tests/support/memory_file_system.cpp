@@ -1,0 +1,138 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/error_codes.h"
+#include "common/errors.h"
+
+namespace ostrabel::test {
+
+namespace {
+
+class MemoryPictureFile final : public PictureFile {
+ public:
+  explicit MemoryPictureFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= bytes_.size()) return 0;
+    const size_t count = std::min(n, bytes_.size() - static_cast<size_t>(offset));
+    bytes_.copy(static_cast<char*>(buffer), count, static_cast<size_t>(offset));
+    return count;
+  }
+  void Close() override {}
+
+ private:
+  std::string bytes_;
+};
+
+class MemoryDocumentFile final : public DocumentFile {
+ public:
+  MemoryDocumentFile(MemoryFileSystem& files, std::string path, std::string content,
+                     std::string& stored)
+      : files_(files), path_(std::move(path)), content_(std::move(content)), stored_(stored) {}
+  std::string TakeContent() override { return std::move(content_); }
+  void Replace(std::string_view content) override {
+    auto failure = files_.replaceFailures.find(path_);
+    if (failure != files_.replaceFailures.end()) throw EInOutError(failure->second, RaiseSite());
+    ++files_.documentReplaces;
+    stored_.assign(content);
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  std::string path_;
+  std::string content_;
+  std::string& stored_;
+};
+
+}  // namespace
+
+std::string MemoryFileSystem::Resolve(const std::string& name) const {
+  std::vector<std::string> parts;
+  std::string start = name.starts_with('/') ? name.substr(1) : current_ + "/" + name;
+  size_t at = 0;
+  while (at <= start.size()) {
+    size_t slash = start.find('/', at);
+    if (slash == std::string::npos) slash = start.size();
+    const std::string part = start.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
+  nodes_[Resolve("/" + path)] = Node{false, std::move(bytes)};
+}
+
+void MemoryFileSystem::AddFolder(const std::string& path) {
+  nodes_[Resolve("/" + path)] = Node{true, {}};
+}
+
+bool MemoryFileSystem::Has(const std::string& path) const {
+  return nodes_.count(Resolve("/" + path)) != 0;
+}
+
+const std::string& MemoryFileSystem::Bytes(const std::string& path) const {
+  return nodes_.at(Resolve("/" + path)).bytes;
+}
+
+bool MemoryFileSystem::FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  auto found = nodes_.find(Resolve(name));
+  return found != nodes_.end() && !found->second.folder;
+}
+
+std::unique_ptr<PictureFile> MemoryFileSystem::OpenPicture(const std::string& name,
+                                                           PictureAccess access) {
+  auto found = nodes_.find(Resolve(name));
+  if (found == nodes_.end() || found->second.folder) {
+    if (access == PictureAccess::kForLoad) throw EFOpenError(name, RaiseSite());
+    throw EInOutError(found == nodes_.end() ? kFileNotFound : kAccessDenied, RaiseSite());
+  }
+  ++pictureOpens;
+  return std::make_unique<MemoryPictureFile>(found->second.bytes);
+}
+
+std::unique_ptr<DocumentFile> MemoryFileSystem::OpenDocument(const std::string& name) {
+  const std::string path = Resolve(name);
+  auto found = nodes_.find(path);
+  if (found == nodes_.end()) throw EInOutError(kFileNotFound, RaiseSite());
+  if (found->second.folder) throw EInOutError(kAccessDenied, RaiseSite());
+  return std::make_unique<MemoryDocumentFile>(*this, path, found->second.bytes,
+                                              found->second.bytes);
+}
+
+SearchPath MemoryFileSystem::SplitSearchPath(const std::string& mask) const {
+  const size_t slash = mask.rfind('/');
+  if (slash == std::string::npos) return {"", mask};
+  return {slash == 0 ? "/" : mask.substr(0, slash), mask.substr(slash + 1)};
+}
+
+bool MemoryFileSystem::EnterFolder(const std::string& folder) {
+  const std::string path = Resolve(folder);
+  auto found = nodes_.find(path);
+  if (!path.empty() && (found == nodes_.end() || !found->second.folder)) return false;
+  current_ = path;
+  return true;
+}
+
+std::vector<FolderEntry> MemoryFileSystem::ListFolder() {
+  std::vector<FolderEntry> entries;
+  const std::string prefix = current_.empty() ? "" : current_ + "/";
+  for (const auto& [path, node] : nodes_) {
+    if (path.empty() || !path.starts_with(prefix)) continue;
+    const std::string rest = path.substr(prefix.size());
+    if (rest.find('/') == std::string::npos) entries.push_back(FolderEntry{rest, {}});
+  }
+  return entries;
+}
+
+}  // namespace ostrabel::test

@@ -1,0 +1,46 @@
+// A file system held in memory, so the run, the probe and the line store are tested without the
+// disk. Paths are '/'-separated, relative to the current folder, which starts at the root.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+
+namespace ostrabel::test {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  void AddFile(const std::string& path, std::string bytes);
+  void AddFolder(const std::string& path);
+  bool Has(const std::string& path) const;
+  // The bytes of a file; throws std::out_of_range when there is none.
+  const std::string& Bytes(const std::string& path) const;
+
+  // What was done, for tests that check how often the disk would have been touched.
+  int pictureOpens = 0;
+  int documentReplaces = 0;
+  // Replacing a document of this path fails with EInOutError of the given code.
+  std::map<std::string, int> replaceFailures;
+
+  bool FileExists(const std::string& name) override;
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
+                                           PictureAccess access) override;
+  std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
+  SearchPath SplitSearchPath(const std::string& mask) const override;
+  bool EnterFolder(const std::string& folder) override;
+  std::vector<FolderEntry> ListFolder() override;
+
+ private:
+  struct Node {
+    bool folder = false;
+    std::string bytes;
+  };
+  // The full path of a name taken relative to the current folder, "." and ".." resolved.
+  std::string Resolve(const std::string& name) const;
+  std::map<std::string, Node> nodes_;  // by full path without a leading slash; "" is the root
+  std::string current_;
+};
+
+}  // namespace ostrabel::test
