@@ -17,17 +17,21 @@ std::string Page(size_t bytes) {
 
 void BM_SplitText(benchmark::State& state) {
   const std::string text = Page(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ostrabel::SplitText(text));
+  ostrabel::Document document;
+  for (auto _ : state) {
+    ostrabel::SplitText(text, document);
+    benchmark::DoNotOptimize(document.Lines.data());
+  }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_SplitText)->Arg(40 << 10)->Arg(1 << 20);
 
 void BM_JoinText(benchmark::State& state) {
-  const ostrabel::DocumentText text =
-      ostrabel::SplitText(Page(static_cast<size_t>(state.range(0))));
+  ostrabel::Document text;
+  ostrabel::SplitText(Page(static_cast<size_t>(state.range(0))), text);
   int64_t bytes = 0;
   for (auto _ : state) {
-    std::string joined = ostrabel::JoinText(text.lines, text.tail);
+    std::string joined = ostrabel::JoinText(text.Lines, text.TextTail);
     bytes += static_cast<int64_t>(joined.size());
     benchmark::DoNotOptimize(joined);
   }

@@ -12,6 +12,8 @@
 #include "imaging/jpeg_reader.h"
 #include "imaging/metafile_reader.h"
 #include "imaging/probe.h"
+#include "platform/file_system.h"
+#include "common/pixels_per_inch.h"
 
 namespace {
 
@@ -46,16 +48,19 @@ BENCHMARK(BM_ReadBitmap);
 
 void BM_ReadMetafile(benchmark::State& state) {
   ReadFromMemory(state, "ant.wmf",
-                 [](ostrabel::ByteSource& s) { return ostrabel::ReadMetafileSize(s, 96); });
+                 [](ostrabel::ByteSource& s) { return ostrabel::ReadMetafileSize(s, ostrabel::kDefaultPixelsPerInch); });
 }
 BENCHMARK(BM_ReadMetafile);
 
 // Through the file system, as a run does it: existence test, open, header read, close.
 void ProbeFile(benchmark::State& state, const std::string& file) {
   ostrabel::StringOutput console;
+  const auto files = ostrabel::MakeSystemFileSystem();
   std::string width, height;
   for (auto _ : state) {
-    ostrabel::ProbeImageSize(kImages + file, width, height, console, 96);
+    // A new measure each time: one would remember the picture after the first probe.
+    ostrabel::ProbingMeasure measure(*files, console, ostrabel::kDefaultPixelsPerInch);
+    measure.ProbeImageSize(kImages + file, width, height);
     benchmark::DoNotOptimize(width);
   }
 }
