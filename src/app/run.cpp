@@ -1,7 +1,7 @@
 #include "app/run.h"
 
 #include "app/help.h"
-#include "app/options.h"
+#include "app/read_options.h"
 #include "common/text.h"
 #include "common/wildcard.h"
 #include "document/line_store.h"

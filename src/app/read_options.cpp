@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/read_options.h"
 
 #include "common/text.h"
 
