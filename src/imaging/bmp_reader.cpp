@@ -1,9 +1,10 @@
 // Measures a bitmap from its headers and the file's length, refusing the files a bitmap loader
-// refuses. Only the file header, the bitmap header and the header-size field are read; the masks
-// and the colour table are checked by length alone and the pixel data is never touched, so a
-// picture of any size costs a few dozen bytes of reading.
+// refuses. Only the file header and the first 40 bytes of the bitmap header (12 for a core header)
+// are read; the masks and the colour table are checked by length alone and the pixel data is
+// never touched, so a picture of any size costs a few dozen bytes of reading.
 #include "imaging/bmp_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/errors.h"
@@ -12,11 +13,33 @@
 namespace ostrabel {
 namespace {
 
+// File header: "BM", then fields the measurement does not use, 14 bytes in all.
 constexpr uint64_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
+constexpr unsigned char kSignature[2] = {'B', 'M'};
+
+// The bitmap header follows the file header and opens with its own size, which tells the two
+// layouts apart. Field offsets count from the start of the bitmap header, size field included.
+constexpr uint64_t kHeaderSizeFieldBytes = 4;
+constexpr uint32_t kCoreHeaderSize = 12;  // OS/2-style header: 16-bit width and height
+constexpr size_t kCoreWidthAt = 4;
+constexpr size_t kCoreHeightAt = 6;
+constexpr size_t kCorePlanesAt = 8;
+constexpr size_t kCoreBitCountAt = 10;
+constexpr uint32_t kInfoHeaderSize = 40;  // the smallest header with 32-bit width and height
+constexpr size_t kInfoWidthAt = 4;
+constexpr size_t kInfoHeightAt = 8;
+constexpr size_t kInfoPlanesAt = 12;
+constexpr size_t kInfoBitCountAt = 14;
+constexpr size_t kInfoCompressionAt = 16;
+constexpr size_t kInfoColoursUsedAt = 32;
+
+// Three 32-bit colour masks follow a 40-byte header whose compression is bit fields.
 constexpr uint64_t kMaskBytes = 12;
+constexpr uint64_t kCoreColourEntryBytes = 3;  // blue, green, red
+constexpr uint64_t kInfoColourEntryBytes = 4;  // blue, green, red, reserved
 constexpr uint64_t kMaxColours = 256;
+// Rows are stored padded to whole 32-bit words.
+constexpr uint64_t kRowAlignmentBits = 32;
 // The largest pixel store a bitmap may ask for; beyond it the picture cannot be created.
 constexpr uint64_t kMaxPixelStore = uint64_t{1} << 31;
 
@@ -55,9 +78,9 @@ uint64_t DefaultColourCount(uint16_t bitCount) {
   }
 }
 
-// Whether the system would create a picture from this header. There is no system bitmap service
-// here, so this is our own account of what it refuses. Every refusal is "Bitmap ist ungültig":
-// this platform has no system error codes, so EWin32Error never arises, and no screen device
+// Whether the system would create a picture from this header. The reader never asks the system,
+// on Windows either, so this is its own account of what the system refuses. Every refusal is
+// "Bitmap ist ungültig": no system call is made, so EWin32Error never arises, and no screen device
 // context is needed, so EOutOfResources never arises either.
 bool SystemWouldCreate(const BitmapHeader& header) {
   switch (header.bitCount) {
@@ -96,7 +119,9 @@ bool SystemWouldCreate(const BitmapHeader& header) {
   if (header.width <= 0 || header.height == 0) return false;
   // Row bytes: width x depth rounded up to 32 bits. Width < 2^31 and depth <= 32 keep this below
   // 2^34; a row over the limit is refused before the multiplication, which then stays below 2^62.
-  const uint64_t rowBytes = (static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
+  const uint64_t rowBits = static_cast<uint64_t>(header.width) * header.bitCount;
+  const uint64_t rowBytes =
+      (rowBits + kRowAlignmentBits - 1) / kRowAlignmentBits * (kRowAlignmentBits / 8);
   if (rowBytes > kMaxPixelStore) return false;
   const uint64_t rows =
       static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);  // int64: no wrap
@@ -108,55 +133,52 @@ bool SystemWouldCreate(const BitmapHeader& header) {
 PictureSize ReadBitmapSize(ByteSource& source) {
   if (source.Size() == 0) return PictureSize{0, 0};
 
-  uint8_t fileHeader[kFileHeaderSize + 4];
+  uint8_t fileHeader[kFileHeaderSize];
   if (source.ReadAt(0, fileHeader, kFileHeaderSize) != kFileHeaderSize) {
     throw EReadError(RaiseSite());
   }
-  if (fileHeader[0] != 0x42 || fileHeader[1] != 0x4D) {
+  if (fileHeader[0] != kSignature[0] || fileHeader[1] != kSignature[1]) {
     throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
   }
 
   // The header, with its size field, must lie wholly inside the file: a file that ends inside
   // either is a failed read. Only then is a header too short to carry its fields refused as an
   // invalid bitmap: its fields would be whatever followed it, not values the file states.
-  if (source.ReadAt(kFileHeaderSize, fileHeader + kFileHeaderSize, 4) != 4) {
+  uint8_t bitmapHeader[kInfoHeaderSize];
+  if (source.ReadAt(kFileHeaderSize, bitmapHeader, kHeaderSizeFieldBytes) !=
+      kHeaderSizeFieldBytes) {
     throw EReadError(RaiseSite());
   }
-  const uint32_t headerSize = LittleEndian32(fileHeader + kFileHeaderSize);
+  const uint32_t headerSize = LittleEndian32(bitmapHeader);
   const uint64_t headerEnd = kFileHeaderSize + headerSize;
   if (!FileHolds(source, headerEnd)) throw EReadError(RaiseSite());
 
   BitmapHeader header;
-  if (headerSize == kCoreHeaderSize) {
-    uint8_t core[kCoreHeaderSize - 4];
-    if (source.ReadAt(kFileHeaderSize + 4, core, sizeof core) != sizeof core) {
-      throw EReadError(RaiseSite());
-    }
-    header.core = true;
-    header.width = LittleEndian16(core);
-    header.height = LittleEndian16(core + 2);
-    header.planes = LittleEndian16(core + 4);
-    header.bitCount = LittleEndian16(core + 6);
-  } else {
-    if (headerSize < kInfoHeaderSize) {
-      throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
-    }
-    // The fields up to colours used; important colours and anything a longer header adds are
-    // not needed.
-    uint8_t info[36];
-    if (source.ReadAt(kFileHeaderSize + 4, info, sizeof info) != sizeof info) {
-      throw EReadError(RaiseSite());
-    }
-    header.width = static_cast<int32_t>(LittleEndian32(info));
-    header.height = static_cast<int32_t>(LittleEndian32(info + 4));
-    header.planes = LittleEndian16(info + 8);
-    header.bitCount = LittleEndian16(info + 10);
-    header.compression = LittleEndian32(info + 12);
-    header.coloursUsed = LittleEndian32(info + 28);
+  header.core = headerSize == kCoreHeaderSize;
+  if (!header.core && headerSize < kInfoHeaderSize) {
+    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
   }
-  // Compressed pixel data would be copied into memory here; nothing is copied, so that copy can
-  // never fail.
-
+  // The rest of the core header, or of the 40-byte header's fields; anything a longer header adds
+  // is not needed.
+  const size_t fieldsEnd = header.core ? kCoreHeaderSize : kInfoHeaderSize;
+  const size_t rest = fieldsEnd - kHeaderSizeFieldBytes;
+  if (source.ReadAt(kFileHeaderSize + kHeaderSizeFieldBytes, bitmapHeader + kHeaderSizeFieldBytes,
+                    rest) != rest) {
+    throw EReadError(RaiseSite());
+  }
+  if (header.core) {
+    header.width = LittleEndian16(bitmapHeader + kCoreWidthAt);
+    header.height = LittleEndian16(bitmapHeader + kCoreHeightAt);
+    header.planes = LittleEndian16(bitmapHeader + kCorePlanesAt);
+    header.bitCount = LittleEndian16(bitmapHeader + kCoreBitCountAt);
+  } else {
+    header.width = static_cast<int32_t>(LittleEndian32(bitmapHeader + kInfoWidthAt));
+    header.height = static_cast<int32_t>(LittleEndian32(bitmapHeader + kInfoHeightAt));
+    header.planes = LittleEndian16(bitmapHeader + kInfoPlanesAt);
+    header.bitCount = LittleEndian16(bitmapHeader + kInfoBitCountAt);
+    header.compression = LittleEndian32(bitmapHeader + kInfoCompressionAt);
+    header.coloursUsed = LittleEndian32(bitmapHeader + kInfoColoursUsedAt);
+  }
   if (header.planes != 1) throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
 
   uint64_t tableStart = headerEnd;
@@ -172,11 +194,12 @@ PictureSize ReadBitmapSize(ByteSource& source) {
   const uint64_t colours = (!header.core && header.coloursUsed != 0)
                                ? header.coloursUsed
                                : DefaultColourCount(header.bitCount);
-  const uint64_t entryBytes = header.core ? 3 : 4;
+  const uint64_t entryBytes = header.core ? kCoreColourEntryBytes : kInfoColourEntryBytes;
   if (!FileHolds(source, tableStart + colours * entryBytes)) throw EReadError(RaiseSite());
   if (colours > kMaxColours) throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
 
-  // The pixel data is read only as far as the file holds it, which never fails: it is not read.
+  // The pixel data, compressed or not, is neither read nor checked against the file's length: no
+  // failure comes from it, and a file that ends inside it still measures.
 
   if (!SystemWouldCreate(header)) {
     throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());

@@ -126,6 +126,8 @@ bool ReadHeaderThroughLibjpeg(Session* s) {
   jpeg_create_decompress(&s->cinfo);
   s->cinfo.src = &s->source.pub;
   jpeg_read_header(&s->cinfo, TRUE);
+  // The question a decoder asks next; after a header read in full it cannot fail, and the answer
+  // is not needed.
   (void)jpeg_has_multiple_scans(&s->cinfo);
   s->width = s->cinfo.image_width;
   s->height = s->cinfo.image_height;
@@ -140,6 +142,7 @@ PictureSize ReadJpegSize(ByteSource& source) {
   if (size <= 0) return PictureSize{};
 
   std::unique_ptr<JOCTET[]> piece(new (std::nothrow) JOCTET[kPieceSize]);
+  // A piece that cannot be had fails as a memory stream that cannot grow does.
   if (!piece) throw EStreamError(RaiseSite());
   std::exception_ptr readFailure;
 
