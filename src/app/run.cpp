@@ -16,7 +16,7 @@ namespace {
 // them. The mask's folder becomes the current one first, so the pictures that documents name
 // relative to themselves are found; a folder that cannot be entered gives no names.
 std::vector<std::string> FindDocuments(FileSystem& files, const std::string& mask) {
-  const SearchPath path = files.SplitSearchPath(mask);
+  const MaskParts path = files.SplitMask(mask);
   if (!path.Folder.empty() && !files.EnterFolder(path.Folder)) return {};
   std::vector<std::string> names;
   for (FolderEntry& entry : files.ListFolder()) {

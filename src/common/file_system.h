@@ -47,7 +47,7 @@ struct FolderEntry {
 };
 
 // A mask split into the folder it names (empty: the current one) and the name pattern.
-struct SearchPath {
+struct MaskParts {
   std::string Folder;
   std::string Pattern;
 };
@@ -65,7 +65,7 @@ class FileSystem {
   virtual std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) = 0;
 
   // Splits a file mask at its last folder separator, by the system's rules for paths.
-  virtual SearchPath SplitSearchPath(const std::string& mask) const = 0;
+  virtual MaskParts SplitMask(const std::string& mask) const = 0;
   // Makes a folder the current one, so names are taken relative to it; false when it cannot be
   // entered.
   virtual bool EnterFolder(const std::string& folder) = 0;

@@ -54,7 +54,7 @@ TEST(SystemFileSystem, MaskSplitsAtTheLastSlash) {
       {"a\\b.htm", "", "a\\b.htm"},     {"site/", "site", ""},
   };
   for (const auto& c : cases) {
-    const SearchPath path = files->SplitSearchPath(c.mask);
+    const MaskParts path = files->SplitMask(c.mask);
     EXPECT_EQ(path.Folder, c.folder) << c.mask;
     EXPECT_EQ(path.Pattern, c.pattern) << c.mask;
   }

@@ -110,7 +110,7 @@ std::unique_ptr<DocumentFile> MemoryFileSystem::OpenDocument(const std::string& 
                                               found->second.bytes);
 }
 
-SearchPath MemoryFileSystem::SplitSearchPath(const std::string& mask) const {
+MaskParts MemoryFileSystem::SplitMask(const std::string& mask) const {
   const size_t slash = mask.rfind('/');
   if (slash == std::string::npos) return {"", mask};
   return {slash == 0 ? "/" : mask.substr(0, slash), mask.substr(slash + 1)};

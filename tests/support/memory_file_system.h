@@ -28,7 +28,7 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
                                            PictureAccess access) override;
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
-  SearchPath SplitSearchPath(const std::string& mask) const override;
+  MaskParts SplitMask(const std::string& mask) const override;
   bool EnterFolder(const std::string& folder) override;
   std::vector<FolderEntry> ListFolder() override;
 

@@ -313,7 +313,7 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixDocumentFile>(name, ReadDocumentFile(name));
   }
 
-  SearchPath SplitSearchPath(const std::string& mask) const override {
+  MaskParts SplitMask(const std::string& mask) const override {
     const size_t slash = mask.rfind('/');
     if (slash == std::string::npos) return {"", mask};
     return {slash == 0 ? "/" : mask.substr(0, slash), mask.substr(slash + 1)};

@@ -243,7 +243,7 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32DocumentFile>(name, ReadDocumentFile(name));
   }
 
-  SearchPath SplitSearchPath(const std::string& mask) const override {
+  MaskParts SplitMask(const std::string& mask) const override {
     const size_t separator = mask.find_last_of("\\/:");
     if (separator == std::string::npos) return {"", mask};
     // A drive alone ("C:") means that drive's current folder; a separator right after it
