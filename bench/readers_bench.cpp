@@ -8,12 +8,12 @@
 
 #include "common/byte_source.h"
 #include "common/output.h"
+#include "common/pixels_per_inch.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/metafile_reader.h"
 #include "imaging/probe.h"
 #include "platform/file_system.h"
-#include "common/pixels_per_inch.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ void BM_ReadBitmap(benchmark::State& state) {
 BENCHMARK(BM_ReadBitmap);
 
 void BM_ReadMetafile(benchmark::State& state) {
-  ReadFromMemory(state, "ant.wmf",
-                 [](ostrabel::ByteSource& s) { return ostrabel::ReadMetafileSize(s, ostrabel::kDefaultPixelsPerInch); });
+  ReadFromMemory(state, "ant.wmf", [](ostrabel::ByteSource& s) {
+    return ostrabel::ReadMetafileSize(s, ostrabel::kDefaultPixelsPerInch);
+  });
 }
 BENCHMARK(BM_ReadMetafile);
 

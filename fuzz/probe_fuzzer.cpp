@@ -21,13 +21,20 @@ struct Name {
   PictureKind kind;
 };
 constexpr Name kNames[] = {
-    {"a.gif", PictureKind::kGif},        {"A.GIF", PictureKind::kGif},
-    {"x.png", PictureKind::kPng},        {"x.PiNg", PictureKind::kPng},
-    {"p.jpg", PictureKind::kJpeg},       {"p.JPEG", PictureKind::kJpeg},
-    {"b.bmp", PictureKind::kBitmap},     {"m.Wmf", PictureKind::kMetafile},
-    {"e.emf", PictureKind::kUnsupported}, {"t.tif", PictureKind::kUnsupported},
-    {"pics.old/logo", PictureKind::kUnsupported}, {"pics\\a.gif", PictureKind::kGif},
-    {"a.gif\\x", PictureKind::kUnsupported},      {"noext", PictureKind::kUnsupported},
+    {"a.gif", PictureKind::kGif},
+    {"A.GIF", PictureKind::kGif},
+    {"x.png", PictureKind::kPng},
+    {"x.PiNg", PictureKind::kPng},
+    {"p.jpg", PictureKind::kJpeg},
+    {"p.JPEG", PictureKind::kJpeg},
+    {"b.bmp", PictureKind::kBitmap},
+    {"m.Wmf", PictureKind::kMetafile},
+    {"e.emf", PictureKind::kUnsupported},
+    {"t.tif", PictureKind::kUnsupported},
+    {"pics.old/logo", PictureKind::kUnsupported},
+    {"pics\\a.gif", PictureKind::kGif},
+    {"a.gif\\x", PictureKind::kUnsupported},
+    {"noext", PictureKind::kUnsupported},
 };
 
 uint32_t Little16(const uint8_t* p) {

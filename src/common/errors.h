@@ -77,8 +77,8 @@ class EOutOfResources : public EOutOfMemory {
 class EStreamError : public Failure {
  public:
   explicit EStreamError(const void* where)
-      : Failure("EStreamError", "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich",
-                where) {}
+      : Failure("EStreamError",
+                "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich", where) {}
 
  protected:
   using Failure::Failure;

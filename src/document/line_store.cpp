@@ -21,7 +21,8 @@ void SplitText(std::string bytes, Document& document) {
   size_t position = 0;
   while (position < end) {
     const void* found = std::memchr(data + position, kCR, end - position);
-    const size_t lineEnd = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end;
+    const size_t lineEnd =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end;
     size_t next = lineEnd;
     if (next < end) {  // a CR, and the LF right after it
       ++next;

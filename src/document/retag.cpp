@@ -209,8 +209,7 @@ bool RetagLine(std::string_view line, const RetagContext& context, std::string& 
 }
 
 void RetagDocument(Document& document, const Options& options, PictureMeasure& measure) {
-  const RetagContext context{options.RetagAll, options.AltFromName, measure,
-                             document.ImageBytes};
+  const RetagContext context{options.RetagAll, options.AltFromName, measure, document.ImageBytes};
   std::string rewritten;
   Scratch scratch;
   for (std::string& line : document.Lines) {

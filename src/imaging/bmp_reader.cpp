@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/errors.h"
 #include "common/byte_order.h"
+#include "common/errors.h"
 
 namespace ostrabel {
 namespace {

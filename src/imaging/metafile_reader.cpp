@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "common/errors.h"
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/mul_div.h"
 
 namespace ostrabel {

@@ -10,9 +10,9 @@ PictureKind KindOfName(std::string_view fileName) {
     PictureKind kind;
   };
   static constexpr Entry kTable[] = {
-      {".GIF", PictureKind::kGif},       {".PNG", PictureKind::kPng},
-      {".PING", PictureKind::kPng},      {".JPG", PictureKind::kJpeg},
-      {".JPEG", PictureKind::kJpeg},     {".BMP", PictureKind::kBitmap},
+      {".GIF", PictureKind::kGif},      {".PNG", PictureKind::kPng},
+      {".PING", PictureKind::kPng},     {".JPG", PictureKind::kJpeg},
+      {".JPEG", PictureKind::kJpeg},    {".BMP", PictureKind::kBitmap},
       {".WMF", PictureKind::kMetafile},
   };
   const std::string extension = UpperCase(FileExtension(fileName));

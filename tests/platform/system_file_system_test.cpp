@@ -49,9 +49,9 @@ TEST(SystemFileSystem, MaskSplitsAtTheLastSlash) {
     const char* folder;
     const char* pattern;
   } cases[] = {
-      {"*.htm?", "", "*.htm?"},         {"site/*.html", "site", "*.html"},
-      {"/*.htm", "/", "*.htm"},         {"/tmp/a/b.htm", "/tmp/a", "b.htm"},
-      {"a\\b.htm", "", "a\\b.htm"},     {"site/", "site", ""},
+      {"*.htm?", "", "*.htm?"},     {"site/*.html", "site", "*.html"},
+      {"/*.htm", "/", "*.htm"},     {"/tmp/a/b.htm", "/tmp/a", "b.htm"},
+      {"a\\b.htm", "", "a\\b.htm"}, {"site/", "site", ""},
   };
   for (const auto& c : cases) {
     const MaskParts path = files->SplitMask(c.mask);

@@ -286,8 +286,7 @@ class PosixFileSystem final : public FileSystem {
     return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
-  std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
-                                           PictureAccess access) override {
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
     const bool forLoad = access == PictureAccess::kForLoad;
     const int handle = OpenForReading(name);
     // A socket (or a device without a driver) cannot be opened at all: like a FIFO without a

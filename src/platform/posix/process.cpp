@@ -49,6 +49,8 @@ uint32_t ImageOffset(const void* address) {
                                reinterpret_cast<uintptr_t>(info.dli_fbase));
 }
 
-int32_t ScreenPixelsPerInch() { return kDefaultPixelsPerInch; }
+int32_t ScreenPixelsPerInch() {
+  return kDefaultPixelsPerInch;
+}
 
 }  // namespace ostrabel

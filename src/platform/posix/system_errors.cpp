@@ -37,6 +37,8 @@ int ErrorCodeFromSystem(int systemError) {
   }
 }
 
-void RaiseLastError(const void* where) { throw EInOutError(ErrorCodeFromSystem(errno), where); }
+void RaiseLastError(const void* where) {
+  throw EInOutError(ErrorCodeFromSystem(errno), where);
+}
 
 }  // namespace ostrabel

@@ -20,7 +20,6 @@ bool NameIsUsable(const std::string& name) {
   throw EInOutError(code, where);
 }
 
-
 // Closes a handle when the scope ends, unless released.
 class HandleGuard {
  public:
@@ -217,8 +216,7 @@ class Win32FileSystem final : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
-                                           PictureAccess access) override {
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
     if (access == PictureAccess::kShared) {
       HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
       if (handle == INVALID_HANDLE_VALUE) RaiseLastError(RaiseSite());
