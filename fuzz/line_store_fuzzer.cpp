@@ -12,13 +12,15 @@ namespace {
 // A document whose content is the fuzzer's bytes and whose replacement is kept for the check.
 class BytesDocument final : public ostrabel::DocumentFile {
  public:
-  explicit BytesDocument(std::string_view bytes) : content_(bytes) {}
+  explicit BytesDocument(std::string_view bytes) : content_(bytes), original_(bytes) {}
   std::string TakeContent() override { return std::move(content_); }
   void Replace(std::string_view content) override { written.assign(content); }
+  void KeepUnchanged() override { written.assign(original_); }
   std::string written;
 
  private:
   std::string content_;
+  std::string original_;
 };
 
 }  // namespace

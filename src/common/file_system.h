@@ -38,6 +38,10 @@ class DocumentFile {
   // Replaces the content safely: on any failure the document keeps its old content and nothing
   // is left behind. Permissions, owner and a symbolic link are kept.
   virtual void Replace(std::string_view content) = 0;
+  // Leaves the content as it is, but refuses where Replace would refuse before writing anything
+  // (a document that may not be written, or that another process holds), so a run reports the
+  // same whether or not a document changed.
+  virtual void KeepUnchanged() = 0;
 };
 
 // One entry of a folder as the system lists it.

@@ -12,6 +12,9 @@ struct Document {
   std::vector<std::string> Lines;
   // The bytes from the first end-of-text (SUB) byte on, kept so saving loses nothing.
   std::string TextTail;
+  // Whether saving would write other bytes than were read: a rewritten tag, or a line end that
+  // becomes CR LF. An unchanged document is not written at all.
+  bool Changed = false;
   // Bytes of the pictures the document's tags name; 64 bits so totals past 2 GiB stay right.
   int64_t ImageBytes = 0;
 };

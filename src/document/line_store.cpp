@@ -13,6 +13,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 void SplitText(std::string bytes, Document& document) {
   document.Lines.clear();
+  document.Changed = false;
   size_t end = bytes.find(kSUB);
   if (end == std::string::npos) end = bytes.size();
   document.TextTail.assign(bytes, end);
@@ -24,10 +25,16 @@ void SplitText(std::string bytes, Document& document) {
     const size_t lineEnd =
         found ? static_cast<size_t>(static_cast<const char*>(found) - data) : end;
     size_t next = lineEnd;
+    bool endsWithCrLf = false;
     if (next < end) {  // a CR, and the LF right after it
       ++next;
-      if (next < end && data[next] == kLF) ++next;
+      if (next < end && data[next] == kLF) {
+        ++next;
+        endsWithCrLf = true;
+      }
     }
+    // Every line is written back with CR LF: a lone CR, or none at the end, changes the bytes.
+    if (!endsWithCrLf) document.Changed = true;
     if (position == 0 && next == end) {
       // The only line: it keeps the buffer it was read into.
       bytes.resize(lineEnd);
@@ -57,6 +64,10 @@ void LoadDocument(DocumentFile& file, Document& document) {
 }
 
 void SaveDocument(DocumentFile& file, Document& document) {
+  if (!document.Changed) {
+    file.KeepUnchanged();
+    return;
+  }
   if (document.Lines.size() == 1) {
     // One line: its CR LF and the tail go on the end of it for the write, and come off again
     // afterwards, so a huge line is not copied once more.

@@ -22,7 +22,8 @@ std::string JoinText(const std::vector<std::string>& lines, std::string_view tai
 void LoadDocument(DocumentFile& file, Document& document);
 
 // Writes the document's lines back over the file, safely (the old content survives any
-// failure). The document is left as it was; it is not const only so a one-line document can be
+// failure). A document whose bytes would not change is not written, only checked as a write
+// would check it. The document is left as it was; it is not const only so a one-line document can be
 // written from its own buffer.
 void SaveDocument(DocumentFile& file, Document& document);
 

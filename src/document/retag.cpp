@@ -213,7 +213,10 @@ void RetagDocument(Document& document, const Options& options, PictureMeasure& m
   std::string rewritten;
   Scratch scratch;
   for (std::string& line : document.Lines) {
-    if (RetagLineWith(line, context, rewritten, scratch)) line.swap(rewritten);
+    if (RetagLineWith(line, context, rewritten, scratch) && rewritten != line) {
+      line.swap(rewritten);
+      document.Changed = true;
+    }
   }
 }
 

@@ -68,6 +68,20 @@ TEST(Run, MaskFolderIsEnteredAndNamesComeInTheFolderOrder) {
   EXPECT_EQ(files.Bytes("site/a.html"), "plain\r\n");
 }
 
+TEST(Run, AFinishedDocumentIsNotWrittenAgain) {
+  MemoryFileSystem files;
+  files.AddFile("index.html", "<p><img src=\"logo.gif\"></p>\r\n");
+  files.AddFile("logo.gif", Gif(120, 60, 1234));
+  RunWith(files, {});
+  EXPECT_EQ(files.documentReplaces, 1);
+  const std::string finished = files.Bytes("index.html");
+  const Outcome again = RunWith(files, {});
+  EXPECT_EQ(files.documentReplaces, 1);
+  EXPECT_EQ(files.Bytes("index.html"), finished);
+  // The report is the same whether or not the document was written.
+  EXPECT_EQ(again.output, kBanner + " index.html\r\n  ===================\r\n  1.21 kB\r\n\r\n");
+}
+
 TEST(Run, MissingMaskFolderProcessesNothing) {
   MemoryFileSystem files;
   files.AddFile("a.htm", "x");

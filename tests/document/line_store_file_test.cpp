@@ -47,6 +47,9 @@ TEST(LineStoreFile, LoadAndSaveGiveTheJoinedLines) {
 
     SaveDocument(*file, document);
     EXPECT_EQ(files.Bytes("page.html"), c.after) << testing::PrintToString(c.before);
+    // Bytes that stay as they were are not written again.
+    EXPECT_EQ(files.documentReplaces, c.after == c.before ? 0 : 1)
+        << testing::PrintToString(c.before);
     // Saving leaves the lines as they were.
     EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
   }
@@ -64,6 +67,17 @@ TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
   EXPECT_EQ(document.Lines, std::vector<std::string>{"only line"});
   EXPECT_EQ(document.TextTail, "\x1Atail");
   EXPECT_EQ(files.Bytes("page.html"), "old");
+}
+
+TEST(LineStoreFile, UnchangedDocumentIsRefusedAsAWriteWouldBe) {
+  MemoryFileSystem files;
+  files.AddFile("page.html", "done\r\n");
+  files.replaceFailures["page.html"] = 5;
+  const auto file = files.OpenDocument("page.html");
+  Document document;
+  LoadDocument(*file, document);
+  ASSERT_FALSE(document.Changed);
+  EXPECT_THROW(SaveDocument(*file, document), EInOutError);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
     EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
     EXPECT_EQ(JoinText(document.Lines, document.TextTail), c.after)
         << testing::PrintToString(c.before);
+    // Only a document whose bytes would change is written.
+    EXPECT_EQ(document.Changed, c.after != c.before) << testing::PrintToString(c.before);
   }
 }
 

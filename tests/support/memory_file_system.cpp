@@ -38,6 +38,10 @@ class MemoryDocumentFile final : public DocumentFile {
     ++files_.documentReplaces;
     stored_.assign(content);
   }
+  void KeepUnchanged() override {
+    auto failure = files_.replaceFailures.find(path_);
+    if (failure != files_.replaceFailures.end()) throw EInOutError(failure->second, RaiseSite());
+  }
 
  private:
   MemoryFileSystem& files_;

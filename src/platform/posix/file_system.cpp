@@ -45,6 +45,7 @@ class HandleGuard {
   }
   HandleGuard(const HandleGuard&) = delete;
   HandleGuard& operator=(const HandleGuard&) = delete;
+  bool Held() const { return handle_ >= 0; }
   int Release() {
     const int handle = handle_;
     handle_ = -1;
@@ -207,37 +208,41 @@ std::string ReadDocumentFile(const std::string& name) {
   return content;
 }
 
-void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+// Finds the file a document's name stands for (a symbolic link's target), checks that it may be
+// replaced and opens it holding an exclusive lock, so two runs never interleave. Returns the
+// descriptor, or -1 when no file of that name exists.
+int OpenForReplace(const std::string& name, std::string& target, struct stat& info) {
   if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
   // A symbolic link stays a link: its target gets the new content.
-  std::string target = name;
+  target = name;
   struct stat linkInfo;
   if (lstat(name.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
     const std::unique_ptr<char, FreeDeleter> resolved(realpath(name.c_str(), nullptr));
     if (resolved == nullptr) RaiseLastError(RaiseSite());
     target = resolved.get();
   }
-
-  // Hold the old document exclusively while it is replaced, so two runs never interleave.
   const int existing = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (existing < 0 && errno != ENOENT) RaiseLastError(RaiseSite());
-  HandleGuard existingGuard(existing);
-  mode_t mode = kNewDocumentMode;
-  uid_t owner = static_cast<uid_t>(-1);
-  gid_t group = static_cast<gid_t>(-1);
-  if (existing >= 0) {
-    struct stat info;
-    if (fstat(existing, &info) != 0) RaiseLastError(RaiseSite());
-    if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
-    // Read-only documents are refused: no write bit at all, or none that applies to us.
-    if ((info.st_mode & kAnyWriteBit) == 0 || access(target.c_str(), W_OK) != 0) {
-      RaiseCode(kAccessDenied, RaiseSite());
-    }
-    if (!TryLock(existing, LOCK_EX)) RaiseLastError(RaiseSite());
-    mode = info.st_mode & kModeBits;
-    owner = info.st_uid;
-    group = info.st_gid;
+  if (existing < 0) return -1;
+  HandleGuard guard(existing);
+  if (fstat(existing, &info) != 0) RaiseLastError(RaiseSite());
+  if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+  // Read-only documents are refused: no write bit at all, or none that applies to us.
+  if ((info.st_mode & kAnyWriteBit) == 0 || access(target.c_str(), W_OK) != 0) {
+    RaiseCode(kAccessDenied, RaiseSite());
   }
+  if (!TryLock(existing, LOCK_EX)) RaiseLastError(RaiseSite());
+  return guard.Release();
+}
+
+void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+  std::string target;
+  struct stat info;
+  HandleGuard existingGuard(OpenForReplace(name, target, info));
+  const bool existed = existingGuard.Held();
+  const mode_t mode = existed ? info.st_mode & kModeBits : kNewDocumentMode;
+  const uid_t owner = existed ? info.st_uid : static_cast<uid_t>(-1);
+  const gid_t group = existed ? info.st_gid : static_cast<gid_t>(-1);
 
   const std::string folder = FolderOf(target);
   TemporaryFile temporary = CreateTemporary(folder);
@@ -272,6 +277,11 @@ class PosixDocumentFile final : public DocumentFile {
       : name_(std::move(name)), content_(std::move(content)) {}
   std::string TakeContent() override { return std::move(content_); }
   void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
+  void KeepUnchanged() override {
+    std::string target;
+    struct stat info;
+    const HandleGuard existing(OpenForReplace(name_, target, info));
+  }
 
  private:
   std::string name_;

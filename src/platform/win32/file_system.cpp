@@ -161,7 +161,8 @@ std::string ReadDocumentFile(const std::string& name) {
   return content;
 }
 
-void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+// Refuses a document that may not be replaced; a document of that name need not exist.
+void CheckReplaceable(const std::string& name) {
   if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
   const DWORD attributes = GetFileAttributesA(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -177,7 +178,10 @@ void ReplaceDocumentFile(const std::string& name, std::string_view content) {
     if (existing == INVALID_HANDLE_VALUE) RaiseLastError(RaiseSite());
     CloseOrRaise(existing);
   }
+}
 
+void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+  CheckReplaceable(name);
   std::string temporaryName;
   HandleGuard temporary(CreateTemporary(FolderOf(name), temporaryName));
   try {
@@ -201,6 +205,7 @@ class Win32DocumentFile final : public DocumentFile {
       : name_(std::move(name)), content_(std::move(content)) {}
   std::string TakeContent() override { return std::move(content_); }
   void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
+  void KeepUnchanged() override { CheckReplaceable(name_); }
 
  private:
   std::string name_;
