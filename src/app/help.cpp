@@ -25,6 +25,10 @@ void ShowHelp(Output& console) {
       "         /a        use alt=\"picturename w/o extension\" except for SPACE.GIF",
       "                   (default: alt=\"\")",
       "",
+      "         /s        tag files in subfolders too (default: this folder only)",
+      "",
+      "         /n        show changes, write nothing (default: write)",
+      "",
       "         /?        this help (default: no help)",
   };
   for (const char* line : kLines) console.Line(line);

@@ -11,6 +11,10 @@ Action ReadOptions(const std::vector<std::string>& arguments, Options& options) 
       options.RetagAll = true;
     } else if (upper == "/A") {
       options.AltFromName = true;
+    } else if (upper == "/S") {
+      options.WithSubfolders = true;
+    } else if (upper == "/N") {
+      options.ShowOnly = true;
     } else if (argument == "/?") {
       return Action::kShowHelp;
     } else {

@@ -9,8 +9,8 @@ namespace ostrabel {
 
 enum class Action { kRun, kShowHelp };
 
-// /r and /a (any case) set their flags, "/?" asks for help and stops the reading, and any other
-// argument becomes the file mask, the last one winning.
+// /r, /a, /s and /n (any case) set their flags, "/?" asks for help and stops the reading, and any
+// other argument becomes the file mask, the last one winning.
 Action ReadOptions(const std::vector<std::string>& arguments, Options& options);
 
 }  // namespace ostrabel

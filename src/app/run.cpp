@@ -12,21 +12,71 @@ namespace ostrabel {
 
 namespace {
 
-// The names of the mask's folder that match its name pattern, in the order the folder gives
-// them. The mask's folder becomes the current one first, so the pictures that documents name
-// relative to themselves are found; a folder that cannot be entered gives no names.
-std::vector<std::string> FindDocuments(FileSystem& files, const std::string& mask) {
-  const MaskParts path = files.SplitMask(mask);
-  if (!path.Folder.empty() && !files.EnterFolder(path.Folder)) return {};
-  std::vector<std::string> names;
-  for (FolderEntry& entry : files.ListFolder()) {
-    if (MatchesMask(entry.Name, path.Pattern) ||
-        (!entry.ShortName.empty() && MatchesMask(entry.ShortName, path.Pattern))) {
-      names.push_back(std::move(entry.Name));
+class DocumentLoop {
+ public:
+  DocumentLoop(const Options& options, const Environment& environment)
+      : options_(options), environment_(environment) {}
+
+  // The documents of the current folder that match the pattern, in the order the folder gives
+  // them; with subfolders, then each subfolder in the same order, depth first. `shownFolder` is
+  // the current folder's path from the starting one, for the name lines.
+  void Folder(const std::string& pattern, const std::string& shownFolder) {
+    FileSystem& files = environment_.Files;
+    // The whole list is taken before the first document is touched: saving adds and renames
+    // entries of this folder.
+    const std::vector<FolderEntry> entries = files.ListFolder();
+    for (const FolderEntry& entry : entries) {
+      // Under /s a folder is walked, not taken as a document.
+      if (options_.WithSubfolders && entry.IsFolder) continue;
+      if (MatchesMask(entry.Name, pattern) ||
+          (!entry.ShortName.empty() && MatchesMask(entry.ShortName, pattern))) {
+        Document(entry.Name, shownFolder + entry.Name);
+      }
+    }
+    if (!options_.WithSubfolders) return;
+    for (const FolderEntry& entry : entries) {
+      // Hidden folders (.git, .cache; "." and ".." too) are not entered.
+      if (!entry.IsFolder || entry.Name.starts_with('.')) continue;
+      if (!files.EnterSubfolder(entry.Name)) continue;
+      Folder(pattern, shownFolder + entry.Name + "/");
+      files.LeaveSubfolder();
     }
   }
-  return names;
-}
+
+ private:
+  void Document(const std::string& name, const std::string& shownName) {
+    Output& console = environment_.Console;
+    document_.ImageBytes = 0;
+    console.Line(" " + shownName);
+    const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
+    LoadDocument(*file, document_);
+    // A new one per document: pictures are remembered for this document only.
+    ProbingMeasure measure(environment_.Files, console, environment_.ScreenPixelsPerInch);
+    if (options_.ShowOnly) {
+      std::vector<TagChange> changes;
+      RetagDocument(document_, options_, measure, &changes);
+      for (const TagChange& change : changes) {
+        console.Line("  - <" + change.Old + ">");
+        console.Line("  + <" + change.New + ">");
+      }
+      // Refused as a write would be, so the look tells what the run will meet.
+      file->KeepUnchanged();
+    } else {
+      RetagDocument(document_, options_, measure);
+      SaveDocument(*file, document_);
+    }
+    console.Line("  ===================");
+    console.Write("  ");
+    console.Write(KbFigure(document_.ImageBytes));
+    console.Write(" kB\r\n");
+    console.Line("");
+  }
+
+  const Options& options_;
+  const Environment& environment_;
+  // Kept from document to document, so its buffers are reused.
+  struct Document document_;
+};
 
 }  // namespace
 
@@ -39,23 +89,11 @@ int Run(const std::vector<std::string>& arguments, const Environment& environmen
     ShowHelp(console);
     return 0;
   }
-
-  Document document;
-  for (const std::string& name : FindDocuments(environment.Files, options.FileMask)) {
-    document.ImageBytes = 0;
-    console.Line(" " + name);
-    const std::unique_ptr<DocumentFile> file = environment.Files.OpenDocument(name);
-    LoadDocument(*file, document);
-    // A new one per document: pictures are remembered for this document only.
-    ProbingMeasure measure(environment.Files, console, environment.ScreenPixelsPerInch);
-    RetagDocument(document, options, measure);
-    SaveDocument(*file, document);
-    console.Line("  ===================");
-    console.Write("  ");
-    console.Write(KbFigure(document.ImageBytes));
-    console.Write(" kB\r\n");
-    console.Line("");
-  }
+  // The mask's folder becomes the current one first, so the pictures that documents name
+  // relative to themselves are found; a folder that cannot be entered gives no documents.
+  const MaskParts mask = environment.Files.SplitMask(options.FileMask);
+  if (!mask.Folder.empty() && !environment.Files.EnterFolder(mask.Folder)) return 0;
+  DocumentLoop(options, environment).Folder(mask.Pattern, "");
   return 0;
 }
 

@@ -48,6 +48,7 @@ class DocumentFile {
 struct FolderEntry {
   std::string Name;       // the name as stored, without any folder
   std::string ShortName;  // the system's short alias where it keeps one, else empty
+  bool IsFolder = false;  // a folder itself, not a link to one
 };
 
 // A mask split into the folder it names (empty: the current one) and the name pattern.
@@ -73,6 +74,11 @@ class FileSystem {
   // Makes a folder the current one, so names are taken relative to it; false when it cannot be
   // entered.
   virtual bool EnterFolder(const std::string& folder) = 0;
+  // Makes a subfolder of the current folder the current one; false when it cannot be entered or
+  // is no folder of its own (a symbolic link to one is refused).
+  virtual bool EnterSubfolder(const std::string& name) = 0;
+  // Makes the folder current again that was current before the matching EnterSubfolder.
+  virtual void LeaveSubfolder() = 0;
   // Every entry of the current folder (hidden ones and folders included), in the order the
   // system delivers them, taken in full before the call returns.
   virtual std::vector<FolderEntry> ListFolder() = 0;

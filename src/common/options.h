@@ -13,6 +13,10 @@ struct Options {
   bool RetagAll = false;
   // Fill an empty alt with the picture's name without folders and extension.
   bool AltFromName = false;
+  // Take the subfolders too, depth first, each document in its own folder.
+  bool WithSubfolders = false;
+  // Show each tag that would change, and write nothing.
+  bool ShowOnly = false;
 };
 
 }  // namespace ostrabel

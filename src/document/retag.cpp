@@ -171,7 +171,12 @@ bool RetagLineWith(std::string_view line, const RetagContext& context, std::stri
           changed = true;
         }
         rewritten.append(line.substr(copied, start - copied));
+        const size_t at = rewritten.size();
         RewriteImgTagWith(tagText, context, rewritten, scratch);
+        const std::string_view written = std::string_view(rewritten).substr(at);
+        if (context.Changes != nullptr && written != tagText) {
+          context.Changes->push_back(TagChange{std::string(tagText), std::string(written)});
+        }
         copied = next;
       }
       collecting = false;
@@ -208,8 +213,10 @@ bool RetagLine(std::string_view line, const RetagContext& context, std::string& 
   return RetagLineWith(line, context, rewritten, scratch);
 }
 
-void RetagDocument(Document& document, const Options& options, PictureMeasure& measure) {
-  const RetagContext context{options.RetagAll, options.AltFromName, measure, document.ImageBytes};
+void RetagDocument(Document& document, const Options& options, PictureMeasure& measure,
+                   std::vector<TagChange>* changes) {
+  const RetagContext context{options.RetagAll, options.AltFromName, measure, document.ImageBytes,
+                             changes};
   std::string rewritten;
   Scratch scratch;
   for (std::string& line : document.Lines) {

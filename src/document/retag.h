@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/options.h"
 #include "common/picture_measure.h"
@@ -12,11 +13,19 @@
 
 namespace ostrabel {
 
+// A tag whose text a rewrite changes, both without their angle brackets.
+struct TagChange {
+  std::string Old;
+  std::string New;
+};
+
 struct RetagContext {
   bool RetagAll = false;
   bool AltFromName = false;
   PictureMeasure& Measure;
   int64_t& ImageBytes;
+  // Where each changed tag is recorded, or nullptr.
+  std::vector<TagChange>* Changes = nullptr;
 };
 
 // One token of a tag: its name as written and its value freed of one enclosing pair of like
@@ -37,7 +46,8 @@ void RewriteImgTag(std::string_view tagText, const RetagContext& context, std::s
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten);
 
 // Rewrites every line of the document in place and adds the named pictures' sizes to its
-// ImageBytes.
-void RetagDocument(Document& document, const Options& options, PictureMeasure& measure);
+// ImageBytes; records each changed tag in `changes` when it is given.
+void RetagDocument(Document& document, const Options& options, PictureMeasure& measure,
+                   std::vector<TagChange>* changes = nullptr);
 
 }  // namespace ostrabel

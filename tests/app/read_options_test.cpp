@@ -8,32 +8,39 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(ReadOptions, FlagsMaskAndHelp) {
+  // Flags in the order r, a, s, n.
   struct Case {
     Args arguments;
     Action action;
-    bool retagAll, altFromName;
+    const char* flags;
     const char* mask;
   } cases[] = {
-      {{}, Action::kRun, false, false, "*.htm?"},
-      {{"/r"}, Action::kRun, true, false, "*.htm?"},
-      {{"/R", "/a"}, Action::kRun, true, true, "*.htm?"},
-      {{"/A", "/A"}, Action::kRun, false, true, "*.htm?"},
-      {{"-r"}, Action::kRun, false, false, "-r"},
-      {{"/ra"}, Action::kRun, false, false, "/ra"},
-      {{"/x"}, Action::kRun, false, false, "/x"},
-      {{"/?x"}, Action::kRun, false, false, "/?x"},
-      {{"/r "}, Action::kRun, false, false, "/r "},
-      {{"one.htm", "Two.HTM"}, Action::kRun, false, false, "Two.HTM"},
-      {{"/?"}, Action::kShowHelp, false, false, "*.htm?"},
-      {{"/r", "/?", "x.htm"}, Action::kShowHelp, true, false, "*.htm?"},
+      {{}, Action::kRun, "----", "*.htm?"},
+      {{"/r"}, Action::kRun, "r---", "*.htm?"},
+      {{"/R", "/a"}, Action::kRun, "ra--", "*.htm?"},
+      {{"/A", "/A"}, Action::kRun, "-a--", "*.htm?"},
+      {{"/s"}, Action::kRun, "--s-", "*.htm?"},
+      {{"/N", "/S", "site/*.html"}, Action::kRun, "--sn", "site/*.html"},
+      {{"/n", "/r", "/a"}, Action::kRun, "ra-n", "*.htm?"},
+      {{"-r"}, Action::kRun, "----", "-r"},
+      {{"/ra"}, Action::kRun, "----", "/ra"},
+      {{"/sn"}, Action::kRun, "----", "/sn"},
+      {{"-s"}, Action::kRun, "----", "-s"},
+      {{"/x"}, Action::kRun, "----", "/x"},
+      {{"/?x"}, Action::kRun, "----", "/?x"},
+      {{"/r "}, Action::kRun, "----", "/r "},
+      {{"one.htm", "Two.HTM"}, Action::kRun, "----", "Two.HTM"},
+      {{"/?"}, Action::kShowHelp, "----", "*.htm?"},
+      {{"/r", "/?", "x.htm"}, Action::kShowHelp, "r---", "*.htm?"},
   };
   for (const auto& c : cases) {
     Options options;
     EXPECT_EQ(ReadOptions(c.arguments, options), c.action);
     if (c.action == Action::kShowHelp) continue;  // nothing read before it has any effect
-    EXPECT_EQ(options.RetagAll, c.retagAll);
-    EXPECT_EQ(options.AltFromName, c.altFromName);
-    EXPECT_EQ(options.FileMask, c.mask);
+    const std::string flags = {options.RetagAll ? 'r' : '-', options.AltFromName ? 'a' : '-',
+                               options.WithSubfolders ? 's' : '-', options.ShowOnly ? 'n' : '-'};
+    EXPECT_EQ(flags, c.flags) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.FileMask, c.mask) << testing::PrintToString(c.arguments);
   }
 }
 

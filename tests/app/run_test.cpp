@@ -82,6 +82,44 @@ TEST(Run, AFinishedDocumentIsNotWrittenAgain) {
   EXPECT_EQ(again.output, kBanner + " index.html\r\n  ===================\r\n  1.21 kB\r\n\r\n");
 }
 
+TEST(Run, SubfoldersAreWalkedDepthFirstAfterTheFolder) {
+  MemoryFileSystem files;
+  files.AddFile("b.htm", "x\r\n");
+  files.AddFolder("a");
+  files.AddFile("a/in.htm", "<img src=p.gif>\r\n");
+  files.AddFile("a/p.gif", Gif(4, 5, 10));
+  files.AddFolder("a/deep");
+  files.AddFile("a/deep/z.htm", "z\r\n");
+  files.AddFolder(".git");
+  files.AddFile(".git/hidden.htm", "h");
+  files.AddFolder("c.htm");  // a folder that matches: walked, not refused
+  files.AddFile("c.htm/d.htm", "d\r\n");
+  const Outcome outcome = RunWith(files, {"/s"});
+  EXPECT_EQ(outcome.status, 0);
+  const std::string report = "  ===================\r\n  0.00 kB\r\n\r\n";
+  EXPECT_EQ(outcome.output, kBanner + " b.htm\r\n" + report + " a/in.htm\r\n  p.gif (4 x 5)\r\n" +
+                                "  ===================\r\n  0.01 kB\r\n\r\n" + " a/deep/z.htm\r\n" +
+                                report + " c.htm/d.htm\r\n" + report);
+  EXPECT_EQ(files.Bytes("a/in.htm"),
+            "<IMG src=\"p.gif\" width=\"4\" height=\"5\" alt=\"\" border=\"0\">\r\n");
+  EXPECT_EQ(files.Bytes(".git/hidden.htm"), "h");
+}
+
+TEST(Run, ShowOnlyPrintsEachChangedTagAndWritesNothing) {
+  MemoryFileSystem files;
+  const std::string page =
+      "<img src=a.gif> <IMG src=\"a.gif\" width=\"1\" height=\"2\" alt=\"\" border=\"0\">\r\n";
+  files.AddFile("p.htm", page);
+  files.AddFile("a.gif", Gif(3, 4, 100));
+  const Outcome outcome = RunWith(files, {"/n"});
+  EXPECT_EQ(outcome.output,
+            kBanner + " p.htm\r\n  a.gif (3 x 4)\r\n" + "  - <img src=a.gif>\r\n" +
+                "  + <IMG src=\"a.gif\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\r\n" +
+                "  ===================\r\n  0.20 kB\r\n\r\n");
+  EXPECT_EQ(files.Bytes("p.htm"), page);
+  EXPECT_EQ(files.documentReplaces, 0);
+}
+
 TEST(Run, MissingMaskFolderProcessesNothing) {
   MemoryFileSystem files;
   files.AddFile("a.htm", "x");

@@ -29,6 +29,10 @@ const std::string kHelp =
     "         /a        use alt=\"picturename w/o extension\" except for SPACE.GIF\r\n"
     "                   (default: alt=\"\")\r\n"
     "\r\n"
+    "         /s        tag files in subfolders too (default: this folder only)\r\n"
+    "\r\n"
+    "         /n        show changes, write nothing (default: write)\r\n"
+    "\r\n"
     "         /?        this help (default: no help)\r\n";
 
 class RunTest : public testing::Test {

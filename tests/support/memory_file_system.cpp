@@ -128,13 +128,25 @@ bool MemoryFileSystem::EnterFolder(const std::string& folder) {
   return true;
 }
 
+bool MemoryFileSystem::EnterSubfolder(const std::string& name) {
+  const std::string previous = current_;
+  if (name.find('/') != std::string::npos || !EnterFolder(name)) return false;
+  parents_.push_back(previous);
+  return true;
+}
+
+void MemoryFileSystem::LeaveSubfolder() {
+  current_ = parents_.back();
+  parents_.pop_back();
+}
+
 std::vector<FolderEntry> MemoryFileSystem::ListFolder() {
   std::vector<FolderEntry> entries;
   const std::string prefix = current_.empty() ? "" : current_ + "/";
   for (const auto& [path, node] : nodes_) {
     if (path.empty() || !path.starts_with(prefix)) continue;
     const std::string rest = path.substr(prefix.size());
-    if (rest.find('/') == std::string::npos) entries.push_back(FolderEntry{rest, {}});
+    if (rest.find('/') == std::string::npos) entries.push_back(FolderEntry{rest, {}, node.folder});
   }
   return entries;
 }

@@ -29,6 +29,8 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
   MaskParts SplitMask(const std::string& mask) const override;
   bool EnterFolder(const std::string& folder) override;
+  bool EnterSubfolder(const std::string& name) override;
+  void LeaveSubfolder() override;
   std::vector<FolderEntry> ListFolder() override;
 
  private:
@@ -40,6 +42,7 @@ class MemoryFileSystem final : public FileSystem {
   std::string Resolve(const std::string& name) const;
   std::map<std::string, Node> nodes_;  // by full path without a leading slash; "" is the root
   std::string current_;
+  std::vector<std::string> parents_;
 };
 
 }  // namespace ostrabel::test

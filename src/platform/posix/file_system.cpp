@@ -46,6 +46,7 @@ class HandleGuard {
   HandleGuard(const HandleGuard&) = delete;
   HandleGuard& operator=(const HandleGuard&) = delete;
   bool Held() const { return handle_ >= 0; }
+  int Get() const { return handle_; }
   int Release() {
     const int handle = handle_;
     handle_ = -1;
@@ -332,20 +333,63 @@ class PosixFileSystem final : public FileSystem {
     return NameIsUsable(folder) && chdir(folder.c_str()) == 0;
   }
 
+  bool EnterSubfolder(const std::string& name) override {
+    if (!NameIsUsable(name)) return false;
+    const int parent = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return false;
+    HandleGuard parentGuard(parent);
+    // O_NOFOLLOW: a folder swapped for a link after the listing is not entered either.
+    const int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    const HandleGuard folderGuard(folder);
+    if (fchdir(folder) != 0) return false;
+    parents_.push_back(parentGuard.Release());
+    return true;
+  }
+
+  void LeaveSubfolder() override {
+    // Back through the descriptor kept on the way in, not "..": the way back stays right even
+    // when the folder is moved meanwhile.
+    const HandleGuard parent(parents_.back());
+    parents_.pop_back();
+    if (fchdir(parent.Get()) != 0) RaiseLastError(RaiseSite());
+  }
+
   std::vector<FolderEntry> ListFolder() override {
     // Sorted by the upper-cased name, then the name itself, as NTFS delivers a folder.
-    std::vector<std::pair<std::string, std::string>> names;
+    struct Listed {
+      std::string key;
+      FolderEntry entry;
+      bool operator<(const Listed& other) const {
+        return key != other.key ? key < other.key : entry.Name < other.entry.Name;
+      }
+    };
+    std::vector<Listed> listed;
     const std::unique_ptr<DIR, DirCloser> directory(opendir("."));
     if (directory == nullptr) return {};
     while (const dirent* entry = readdir(directory.get())) {
-      names.emplace_back(UpperCase(entry->d_name), entry->d_name);
+      bool isFolder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        isFolder =
+            fstatat(dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode);
+      }
+      listed.push_back(Listed{UpperCase(entry->d_name), FolderEntry{entry->d_name, {}, isFolder}});
     }
-    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
     std::vector<FolderEntry> entries;
-    entries.reserve(names.size());
-    for (auto& name : names) entries.push_back(FolderEntry{std::move(name.second), {}});
+    entries.reserve(listed.size());
+    for (Listed& item : listed) entries.push_back(std::move(item.entry));
     return entries;
   }
+
+  ~PosixFileSystem() override {
+    for (const int parent : parents_) close(parent);
+  }
+
+ private:
+  std::vector<int> parents_;
 };
 
 }  // namespace

@@ -262,6 +262,35 @@ class Win32FileSystem final : public FileSystem {
     return NameIsUsable(folder) && SetCurrentDirectoryA(folder.c_str());
   }
 
+  bool EnterSubfolder(const std::string& name) override {
+    if (!NameIsUsable(name)) return false;
+    // A junction or symbolic link to a folder is not entered.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return false;
+    }
+    std::string parent(MAX_PATH, '\0');
+    for (;;) {
+      const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(parent.size()), parent.data());
+      if (length == 0) return false;
+      if (length < parent.size()) {
+        parent.resize(length);
+        break;
+      }
+      parent.resize(length);
+    }
+    if (!SetCurrentDirectoryA(name.c_str())) return false;
+    parents_.push_back(std::move(parent));
+    return true;
+  }
+
+  void LeaveSubfolder() override {
+    const std::string parent = std::move(parents_.back());
+    parents_.pop_back();
+    if (!SetCurrentDirectoryA(parent.c_str())) RaiseLastError(RaiseSite());
+  }
+
   std::vector<FolderEntry> ListFolder() override {
     // Everything, in the order the system delivers: the tool's own matcher takes the long and
     // the short name, since Wine's own matching of "*.htm?" misses a.htm.
@@ -270,11 +299,16 @@ class Win32FileSystem final : public FileSystem {
     HANDLE search = FindFirstFileA("*", &entry);
     if (search == INVALID_HANDLE_VALUE) return entries;
     do {
-      entries.push_back(FolderEntry{entry.cFileName, entry.cAlternateFileName});
+      const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+      entries.push_back(FolderEntry{entry.cFileName, entry.cAlternateFileName, isFolder});
     } while (FindNextFileA(search, &entry));
     FindClose(search);
     return entries;
   }
+
+ private:
+  std::vector<std::string> parents_;
 };
 
 }  // namespace
