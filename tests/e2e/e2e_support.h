@@ -34,8 +34,19 @@ inline std::string MaskLocation(std::string output) {
 }
 
 inline std::string FailureReport(const std::string& kind, const std::string& message) {
-  return "Exception " + kind + " in Modul " + ModuleFileName() + " bei XXXXXXXX.\n" +
-         TargetText(message) + ".\r\n";
+  return "Exception " + kind + " in Modul " + ModuleFileName() + " bei XXXXXXXX.\n" + message +
+         ".\r\n";
+}
+
+// The messages with a non-ASCII letter, as each binary writes them.
+inline std::string InvalidBitmap() {
+  return ForTarget("Bitmap ist ung\xC3\xBCltig", "Bitmap ist ung\xFCltig");
+}
+inline std::string InvalidMetafile() {
+  return ForTarget("Metadatei ist ung\xC3\xBCltig", "Metadatei ist ung\xFCltig");
+}
+inline std::string InvalidFileName() {
+  return ForTarget("Ung\xC3\xBCltiger Dateiname", "Ung\xFCltiger Dateiname");
 }
 
 // A GIF header of the given size, padded to `bytes` bytes.

@@ -31,8 +31,9 @@ std::string BinaryShellCommand();
 bool TargetIsWindows();
 // The binary's file name as its failure report names it: ostrabel, or ostrabel.exe.
 std::string ModuleFileName();
-// One of the tool's own messages (UTF-8 here) as the binary writes it: Windows-1252 on Windows.
-std::string TargetText(const std::string& message);
+// Of two literal texts, the one the binary under test writes: the Linux binary's, or
+// ostrabel.exe's (which writes its messages in Windows-1252).
+std::string ForTarget(const std::string& linuxText, const std::string& windowsText);
 
 // Cases that need the Linux binary itself (flock, setpriv, prlimit, symbolic links, permission
 // bits, the Linux search order) are skipped against another binary.

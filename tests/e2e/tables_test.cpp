@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "common/text.h"
 #include "e2e/e2e_support.h"
 
 namespace ostrabel::test {
@@ -32,24 +31,23 @@ std::string JpegOf(int width, int height, size_t bytes) {
   return jpeg;
 }
 
-void RunTable(const std::vector<std::string>& flags, const std::vector<Row>& rows) {
+void RunTable(const std::vector<std::string>& flags, const std::vector<Row>& rows,
+              const std::string& kbFigure) {
   TempDir dir;
   WriteFileBytes(dir / "a.gif", Gif(32, 16, 600));
   WriteFileBytes(dir / "b.jpg", JpegOf(640, 480, 900));
   std::filesystem::create_directory(dir / "images");
   WriteFileBytes(dir / "images/space.gif", Gif(1, 1, 43));
   std::string page, expectedPage, probeLines;
-  int64_t total = 0;
   for (const Row& row : rows) {
     page += std::string(row.before) + "\r\n";
     expectedPage += std::string(row.after) + "\r\n";
     probeLines += row.probeLines;
-    total += row.added;
   }
   WriteFileBytes(dir / "table.htm", page);
   RunResult result = RunOstrabel(dir.Path(), flags);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kBanner + " table.htm\r\n" + probeLines + Report(KbFigure(total)));
+  EXPECT_EQ(result.output, kBanner + " table.htm\r\n" + probeLines + Report(kbFigure));
   EXPECT_EQ(ReadFileBytes(dir / "table.htm"), expectedPage);
 }
 
@@ -76,7 +74,9 @@ TEST(Tables, WithoutFlags) {
           {R"(<img src="a.gif" width=10 height=20 align=left hspace="4">)",
            R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" align=left hspace="4">)",
            "", 600},
-      });
+      },
+      // 600 + 1500 + 600 = 2700 bytes; / 1024 = 2.637
+      "2.64");
 }
 
 TEST(Tables, RetagAll) {
@@ -93,7 +93,9 @@ TEST(Tables, RetagAll) {
            R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
           {R"(<img src="images/space.gif">)",
            R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", SPACE, 43},
-      });
+      },
+      // 600 + 43 + 43 = 686 bytes; / 1024 = 0.670
+      "0.67");
 }
 
 TEST(Tables, AltFromName) {
@@ -123,7 +125,9 @@ TEST(Tables, AltFromName) {
                 R"(<IMG src="" width="1" height="1" alt="" border="0">)", "", 0},
                {R"(<img src="b.jpg">)",
                 R"(<IMG src="b.jpg" width="640" height="480" alt="b" border="0">)", B, 900},
-           });
+           },
+           // 600 + 600 + 900 = 2100 bytes; / 1024 = 2.051
+           "2.05");
 }
 
 TEST(Tables, RetagAllAndAltFromName) {
@@ -135,7 +139,9 @@ TEST(Tables, RetagAllAndAltFromName) {
                 R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", "", 43},
                {R"(<img src="b.jpg" alt="Photo" width=1 height=1 border=2>)",
                 R"(<IMG src="b.jpg" width="640" height="480" alt="Photo" border="2">)", B, 900},
-           });
+           },
+           // 600 + 43 + 900 = 1543 bytes; / 1024 = 1.507
+           "1.51");
 }
 
 }  // namespace
