@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/run_binary.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel::test {
@@ -47,17 +48,6 @@ inline std::string InvalidMetafile() {
 }
 inline std::string InvalidFileName() {
   return ForTarget("Ung\xC3\xBCltiger Dateiname", "Ung\xFCltiger Dateiname");
-}
-
-// A GIF header of the given size, padded to `bytes` bytes.
-inline std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  for (int value : {width, height}) {
-    gif += static_cast<char>(value & 0xFF);
-    gif += static_cast<char>(value >> 8);
-  }
-  gif.resize(bytes, '\0');
-  return gif;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

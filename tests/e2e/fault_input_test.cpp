@@ -245,12 +245,7 @@ TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, kBanner + " " + c.name + "\r\n" + c.report);
   }
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 5u) << "nothing was created";
+  EXPECT_EQ(CountEntries(dir.Path()), 5u) << "nothing was created";
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.htm"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.htm"));
 }

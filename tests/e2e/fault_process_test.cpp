@@ -80,18 +80,6 @@ Documents MakeDocuments(int count, int tags, size_t filler) {
   return documents;
 }
 
-// Every entry of the folder but the documents, by name.
-std::vector<std::string> Strays(const std::string& folder, const Documents& documents) {
-  std::vector<std::string> strays;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(documents.names.begin(), documents.names.end(), name) == documents.names.end()) {
-      strays.push_back(name);
-    }
-  }
-  return strays;
-}
-
 TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
   TempDir dir;
   const Documents documents = MakeDocuments(24, 50, 400000);
@@ -140,7 +128,7 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
     if (done > 0 && done < documents.names.size()) ++interrupted;
     // The one stray a kill may leave: the complete new content, linked under its temporary name
     // a moment before it would have been renamed over its document.
-    for (const std::string& stray : Strays(dir.Path(), documents)) {
+    for (const std::string& stray : StrayFiles(dir.Path(), documents.names)) {
       const std::string prefix = ".ostrabel-" + std::to_string(pid) + "-";
       ASSERT_EQ(stray.rfind(prefix, 0), 0u) << "stray file " << stray;
       const std::string content = ReadFileBytes(dir / stray);
@@ -202,7 +190,7 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
       ASSERT_TRUE(now == documents.after[i] || now == documents.before[i])
           << documents.names[i] << " is neither old nor new";
     }
-    EXPECT_EQ(Strays(dir.Path(), documents), std::vector<std::string>{});
+    EXPECT_EQ(StrayFiles(dir.Path(), documents.names), std::vector<std::string>{});
   }
   std::printf("%d runs, %d ended on a document the other run held\n", runs, conflicts);
 }

@@ -87,12 +87,7 @@ TEST(FaultSize, ADocumentOf1GBWithoutTheMemoryForItIsKeptAsItWas) {
   EXPECT_EQ(now.st_blocks, before.st_blocks) << "still sparse: nothing was written";
   EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(CountEntries(dir.Path()), 1u);
 }
 
 TEST(FaultSize, AMillionTagsOnOneLine) {

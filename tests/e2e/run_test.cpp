@@ -196,12 +196,7 @@ TEST_F(RunTest, SavingKeepsWhatIsNotText) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.htm"));
   EXPECT_EQ(Get("target.txt"), tag);
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 3u) << "no temporary file is left";
+  EXPECT_EQ(CountEntries(dir_.Path()), 3u) << "no temporary file is left";
 }
 
 TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {

@@ -17,25 +17,11 @@ struct Row {
 };
 
 // a.gif: 32 x 16 in 600 bytes; b.jpg: 640 x 480 in 900 bytes; images/space.gif: 1 x 1 in 43.
-std::string JpegOf(int width, int height, size_t bytes) {
-  // Start of image, a baseline frame header, a scan header; libjpeg stops reading there.
-  std::string jpeg = "\xFF\xD8\xFF\xC0";
-  jpeg += std::string("\x00\x11\x08", 3);
-  jpeg += static_cast<char>(height >> 8);
-  jpeg += static_cast<char>(height & 0xFF);
-  jpeg += static_cast<char>(width >> 8);
-  jpeg += static_cast<char>(width & 0xFF);
-  jpeg += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
-  jpeg += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
-  jpeg.resize(bytes, '\0');
-  return jpeg;
-}
-
 void RunTable(const std::vector<std::string>& flags, const std::vector<Row>& rows,
               const std::string& kbFigure) {
   TempDir dir;
   WriteFileBytes(dir / "a.gif", Gif(32, 16, 600));
-  WriteFileBytes(dir / "b.jpg", JpegOf(640, 480, 900));
+  WriteFileBytes(dir / "b.jpg", Jpeg(640, 480, 900));
   std::filesystem::create_directory(dir / "images");
   WriteFileBytes(dir / "images/space.gif", Gif(1, 1, 43));
   std::string page, expectedPage, probeLines;
