@@ -200,25 +200,37 @@ TEST_F(RunTest, SavingKeepsWhatIsNotText) {
 }
 
 TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {
-  Put("a.htm", "<img src=x.gif>");
-  std::filesystem::create_directory(dir_ / "b.htm");
-  const std::string command = "cd '" + dir_.Path() + "' && " + BinaryShellCommand() + " > '" +
-                              (dir_ / "out.txt") + "'; echo $? > '" + (dir_ / "status.txt") + "'";
+  // Both runs start from the same folder: a document to rewrite, then one that fails.
+  auto stage = [this] {
+    Put("a.htm", "<img src=x.gif>");
+    std::filesystem::create_directories(dir_ / "b.htm");
+  };
+  stage();
+  const std::string command = "cd '" + dir_.Path() + "' && " + BinaryShellCommand() +
+                              " '*.htm' > '" + (dir_ / "out.txt") + "'; echo $? > '" +
+                              (dir_ / "status.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(MaskLocation(Get("out.txt")),
+  const std::string toFile = Get("out.txt");
+  stage();
+  const RunResult toPipe = RunOstrabel(dir_.Path(), {"*.htm"});
+  EXPECT_EQ(toFile, toPipe.output);
+  EXPECT_EQ(Get("status.txt"), std::to_string(toPipe.status) + "\n");
+  // And both are the whole report, not two equal truncations.
+  EXPECT_EQ(MaskLocation(toPipe.output),
             kBanner + " a.htm\r\n  x.gif not found\r\n" + Report("0.00") + " b.htm\r\n" +
                 FailureReport("EInOutError", "Dateizugriff verweigert"));
-  EXPECT_EQ(Get("status.txt"), "1\n");
+  EXPECT_EQ(toPipe.status, 1);
 }
 
 TEST_F(RunTest, AClosedOutputEndsTheRunQuietly) {
   // More output than a pipe holds, so writing must meet the closed end.
   for (int i = 0; i < 1500; ++i) Put("page" + std::to_string(i) + ".htm", "x");
-  const std::string command =
-      "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() + "; echo $? > status.txt; } | true";
+  const std::string command = "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() +
+                              " 2> errors.txt; echo $? > status.txt; } | true";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  // A failed write ends the run with status 1, not with a signal.
+  // A failed write ends the run with status 1, not with a signal, and without a word.
   EXPECT_EQ(Get("status.txt"), "1\n");
+  EXPECT_EQ(Get("errors.txt"), "");
 }
 
 }  // namespace
