@@ -114,6 +114,41 @@ TEST_F(RunTest, MaskWithAFolderWorksInThatFolder) {
   EXPECT_EQ(Get("page.html"), "untouched");
 }
 
+TEST_F(RunTest, AnAbsoluteMaskWorksInItsFolderLikeARelativeOne) {
+  Put("site/page.html", "<img src=\"img/logo.gif\">");
+  Put("site/img/logo.gif", Gif(7, 9, 2048));
+  Put("page.html", "untouched");
+  TempDir elsewhere;  // the run starts in a folder that holds nothing of the site
+  RunResult result = RunOstrabel(elsewhere.Path(), {dir_ / "site/*.html"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.html\r\n  img/logo.gif (7 x 9)\r\n" + Report("2.00"));
+  EXPECT_EQ(Get("site/page.html"),
+            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">\r\n");
+  EXPECT_EQ(Get("page.html"), "untouched");
+  EXPECT_EQ(CountEntries(elsewhere.Path()), 0u);
+}
+
+TEST_F(RunTest, AnEmptyArgumentIsDropped) {
+  const std::string page = "<img src=x.gif width=1 height=1>";
+  const std::string rewritten =
+      "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+  // Alone, it leaves the default mask; after a mask, it does not replace it.
+  Put("a.htm", page);
+  Put("b.html", page);
+  RunResult result = Run({""});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            kBanner + " a.htm\r\n" + Report("0.00") + " b.html\r\n" + Report("0.00"));
+  EXPECT_EQ(Get("a.htm"), rewritten);
+  EXPECT_EQ(Get("b.html"), rewritten);
+  Put("a.htm", page);
+  Put("b.html", page);
+  result = Run({"b.html", "", "/r"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " b.html\r\n  x.gif not found\r\n" + Report("0.00"));
+  EXPECT_EQ(Get("a.htm"), page);
+}
+
 TEST_F(RunTest, AFolderMatchingTheMaskEndsTheRunWithCode5) {
   std::filesystem::create_directory(dir_ / "folder.htm");
   RunResult result = Run({});
