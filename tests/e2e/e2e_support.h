@@ -56,6 +56,10 @@ inline constexpr bool kAddressSanitizer = true;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// Cases that cannot stand under AddressSanitizer skip themselves with the reason.
+#define OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY(why) \
+  if (::ostrabel::test::kAddressSanitizer) GTEST_SKIP() << "not under AddressSanitizer: " << why
+
 // Every regular file below a folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 

@@ -128,6 +128,8 @@ TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
 }
 
 TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand) {
+  OSTRABEL_LINUX_BINARY_ONLY(
+      "names with quotes, line feeds and control signs, which Windows forbids");
   const std::string longName = std::string(300, 'n') + ".gif";
   const struct {
     std::string document;
@@ -179,6 +181,7 @@ TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
 }
 
 TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
+  OSTRABEL_LINUX_BINARY_ONLY("symbolic links, FIFOs, devices and sockets");
   // A loop names nothing; a FIFO or a device is no folder, so it exists, and it is read as the
   // empty file its size says it is: opening it never waits for a writer.
   TempDir dir;
@@ -222,6 +225,7 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
 }
 
 TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
+  OSTRABEL_LINUX_BINARY_ONLY("symbolic links, FIFOs, devices and sockets");
   const std::string overlong(300, 'x');
   const struct {
     const char* name;

@@ -120,6 +120,7 @@ int StopHoldingADocument(pid_t pid, const std::string& folder, const Documents& 
 }
 
 TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
+  OSTRABEL_LINUX_BINARY_ONLY("starts and kills the binary itself");
   TempDir dir;
   const Documents documents = MakeDocuments(24, 50, 400000);
   std::vector<bool> isNew(documents.names.size(), true);
@@ -184,6 +185,7 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
 }
 
 TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
+  OSTRABEL_LINUX_BINARY_ONLY("starts and stops the binary itself, and reads its flock locks");
   TempDir dir;
   TempDir logs;
   const Documents documents = MakeDocuments(20, 5, 2000000);

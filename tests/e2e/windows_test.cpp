@@ -91,7 +91,7 @@ class HeldFile {
 class WindowsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TargetIsWindows()) GTEST_SKIP() << "needs OSTRABEL_TEST_BINARY naming ostrabel.exe";
+    OSTRABEL_WINDOWS_BINARY_ONLY("needs OSTRABEL_TEST_BINARY naming ostrabel.exe");
   }
   void Put(const std::string& name, const std::string& bytes) {
     WriteFileBytes(dir_ / name, bytes);
