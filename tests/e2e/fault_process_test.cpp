@@ -113,7 +113,14 @@ int StopHoldingADocument(pid_t pid, const std::string& folder, const Documents& 
     if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
     for (ino_t locked : LockedInodes(pid)) {
       const auto at = std::find(inodes.begin(), inodes.end(), locked);
-      if (at != inodes.end()) return static_cast<int>(at - inodes.begin());
+      if (at == inodes.end()) continue;
+      // Still the document under its name, not an old file already replaced but not yet closed.
+      const int index = static_cast<int>(at - inodes.begin());
+      struct stat now;
+      if (stat((folder + "/" + documents.names[index]).c_str(), &now) == 0 &&
+          now.st_ino == locked) {
+        return index;
+      }
     }
     kill(pid, SIGCONT);
   }
@@ -222,7 +229,16 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
   int held = -1;
   for (int attempt = 0; attempt < 20 && held < 0; ++attempt) {
     reset();
+    struct stat original;
+    ASSERT_EQ(stat((dir / documents.names[0]).c_str(), &original), 0);
     const pid_t first = StartQuietly(dir.Path(), {"*.htm"}, logs / "first.txt");
+    // Past its first document, so the second run has documents to get through before the meeting.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    for (struct stat now{}; Clock::now() < giveUp &&
+                            stat((dir / documents.names[0]).c_str(), &now) == 0 &&
+                            now.st_ino == original.st_ino;) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     held = StopHoldingADocument(first, dir.Path(), documents);
     if (held < 0) {
       Wait(first);
