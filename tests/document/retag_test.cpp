@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
+#include "common/pixels_per_inch.h"
 #include "common/text.h"
+#include "imaging/probe.h"
+#include "support/memory_file_system.h"
+#include "support/retag_cases.h"
 
 namespace ostrabel {
 namespace {
@@ -37,102 +42,33 @@ class FakeMeasure final : public PictureMeasure {
   }
 };
 
-struct TagCase {
-  const char* before;
-  const char* after;  // nullptr: unchanged
-  int measured;       // calls of the probe
-  int64_t added;
-};
-
-void CheckTable(const std::vector<TagCase>& cases, bool retagAll, bool altFromName) {
-  for (const auto& c : cases) {
-    FakeMeasure measure;
-    int64_t imageBytes = 0;
-    RetagContext context{retagAll, altFromName, measure, imageBytes};
-    std::string rewritten;
-    bool changed = RetagLine(c.before, context, rewritten);
-    std::string result = changed ? rewritten : std::string(c.before);
-    EXPECT_EQ(result, c.after ? c.after : c.before) << c.before;
-    EXPECT_EQ(changed, c.after != nullptr) << c.before;
-    EXPECT_EQ(static_cast<int>(measure.probed.size()), c.measured) << c.before;
-    EXPECT_EQ(imageBytes, c.added) << c.before;
+// The shared table of tag cases, over the pictures it names held in memory and the real probe:
+// the same rows the end-to-end tests run through the binary.
+TEST(RetagLine, SharedTable) {
+  for (const test::RetagGroup& group : test::RetagGroups()) {
+    auto given = [&](const char* flag) {
+      return std::any_of(group.options.begin(), group.options.end(),
+                         [&](const std::string& option) { return UpperCase(option) == flag; });
+    };
+    Options options;
+    options.RetagAll = given("/R");
+    options.AltFromName = given("/A");
+    for (const test::RetagRow& row : group.rows) {
+      test::MemoryFileSystem files;
+      for (const test::TablePicture& picture : test::TablePictures()) {
+        files.AddFile(picture.name, picture.bytes);
+      }
+      StringOutput console;
+      ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+      int64_t imageBytes = 0;
+      const RetagContext context{options.RetagAll, options.AltFromName, measure, imageBytes};
+      std::string rewritten;
+      const std::string result = RetagLine(row.before, context, rewritten) ? rewritten : row.before;
+      EXPECT_EQ(result, row.after) << group.name << ": " << row.before;
+      EXPECT_EQ(console.Text(), row.probeLines) << group.name << ": " << row.before;
+      EXPECT_EQ(imageBytes, row.addedBytes) << group.name << ": " << row.before;
+    }
   }
-}
-
-TEST(RetagLine, WithoutFlags) {
-  CheckTable(
-      {
-          {R"(<img src="a.gif">)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)",
-           1, 600},
-          {R"(<IMG SRC='a.gif' WIDTH=10 HEIGHT=20 BORDER=2>)",
-           R"(<IMG src="a.gif" width="10" height="20" alt="" border="2">)", 0, 600},
-          {R"(<img src="a.gif" width="10">)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", 1, 600},
-          {R"(<img src="x.gif" width="10">)",
-           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", 1, 0},
-          {R"(<img src="x.gif" width="10" height="20">)",
-           R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", 0, 0},
-          {R"(<img src="a.gif" width=10 height=20 align=left hspace="4">)",
-           R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" align=left hspace="4">)", 0,
-           600},
-          {R"(<img src="a.gif" alt="First" width=1 height=1 alt=Second>)",
-           R"(<IMG src="a.gif" width="1" height="1" alt="Second" border="0">)", 0, 600},
-          {R"(<img src=a.gif alt="" width=1 height=2 border>)",
-           R"(<IMG src="a.gif" width="1" height="2" alt="" border="0">)", 0, 600},
-          {R"(<img src=a.gif alt=" " width=1 height=2 border="">)",
-           R"(<IMG src="a.gif" width="1" height="2" alt=" " border="0">)", 0, 600},
-          {R"(<img src=a.gif width=1 height=2 alt="a=b" title="x=y">)",
-           R"(<IMG src="a.gif" width="1" height="2" alt="a=b" border="0" title="x=y">)", 0, 600},
-          {R"(<img src=a.gif width=1 height=2 =x>)",
-           R"(<IMG src="a.gif" width="1" height="2" alt="" border="0" =x>)", 0, 600},
-          {R"(<img src=a.gif  width=1   height=2    >)",
-           R"(<IMG src="a.gif" width="1" height="2" alt="" border="0">)", 0, 600},
-          {R"(<img src=a.gif width = 10 height=20>)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" = 10>)", 1, 600},
-          {R"(<img src=a.gif width='10" height=20>)",
-           R"(<IMG src="a.gif" width="'10"" height="20" alt="" border="0">)", 0, 600},
-          {R"(<img src="a.gif" />)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" />)", 1, 600},
-          {R"(<img>)", nullptr, 0, 0},
-          {R"(<img >)", R"(<IMG src="" width="" height="" alt="" border="0">)", 1, 0},
-          {R"(<img/>)", R"(<IMG src="" width="" height="" alt="" border="0" />)", 1, 0},
-          {R"(<image src="a.gif">)", nullptr, 0, 0},
-          {R"(< img src="a.gif">)", nullptr, 0, 0},
-          {R"(<imgx src="a.gif">)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" x>)", 1, 600},
-          {R"(<IMGSRC=a.gif>)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", 1,
-           600},
-          {R"(<img src="a.gif" alt="it's">)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="it's" border="0">)", 1, 600},
-          {R"(<img alt="it's" src="a.gif">)",
-           R"(<IMG src="" width="" height="" alt="it's" src="a.gif" border="0">)", 1, 0},
-          {R"(<img src=a.gif alt=" width=1 height=2>)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" width=1 height=2" border="0">)", 1,
-           600},
-          {R"(<img src=a.gif width=1 height=2 title="x >)",
-           R"(<IMG src="a.gif" width="1" height="2" alt="" border="0" title="x>)", 0, 600},
-          {R"(<img alt="a>b" src="a.gif">)",
-           R"(<IMG src="" width="" height="" alt=""a" border="0">b" src="a.gif">)", 1, 0},
-          {R"(<img src=a.gif><img src=b.jpg>)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0"><IMG src="b.jpg" width="640" height="480" alt="" border="0">)",
-           2, 1500},
-          {R"(a < b <img src=a.gif>)",
-           R"(a < b <IMG src="a.gif" width="32" height="16" alt="" border="0">)", 1, 600},
-          {R"(<!-- <img src=a.gif> -->)",
-           R"(<!-- <IMG src="a.gif" width="32" height="16" alt="" border="0"> -->)", 1, 600},
-          // A tag cut by the line end, and signs without partners, change nothing.
-          {R"(<p><img src="a.gif")", nullptr, 0, 0},
-          {R"(width=5>)", nullptr, 0, 0},
-          {R"(a > b < c)", nullptr, 0, 0},
-          // A tab is no separator: it starts a token that is none of the five.
-          {"<img\tsrc=a.gif>",
-           "<IMG src=\"\" width=\"\" height=\"\" alt=\"\" border=\"0\" \tsrc=a.gif>", 1, 0},
-          // A picture named twice counts twice.
-          {R"(<img src=a.gif width=1 height=1><img src=a.gif width=1 height=1>)",
-           R"(<IMG src="a.gif" width="1" height="1" alt="" border="0"><IMG src="a.gif" width="1" height="1" alt="" border="0">)",
-           0, 1200},
-      },
-      false, false);
 }
 
 TEST(RetagLine, NulAndHighBytesPassThrough) {
@@ -145,70 +81,6 @@ TEST(RetagLine, NulAndHighBytesPassThrough) {
   EXPECT_EQ(rewritten, std::string("x\0y<IMG src=\"a.gif\" width=\"1\" height=\"1\" alt=\"\" "
                                    "border=\"0\" title=\xE4>z",
                                    69));
-}
-
-TEST(RetagLine, RetagAll) {
-  CheckTable(
-      {
-          {R"(<img src="a.gif" width=10 height=20>)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", 1, 600},
-          {R"(<img src="images/space.gif" width=1 height=1>)",
-           R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", 0, 43},
-          {R"(<img src="myspace.gif" width=5 height=5>)",
-           R"(<IMG src="myspace.gif" width="5" height="5" alt="" border="0">)", 0, 0},
-          {R"(<img src="x.gif" width=10 height=20>)",
-           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", 1, 0},
-          {R"(<img src="images/space.gif">)",
-           R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", 1, 43},
-      },
-      true, false);
-}
-
-TEST(RetagLine, AltFromName) {
-  CheckTable(
-      {
-          {R"(<img src="pics/b.gif" width=1 height=2>)",
-           R"(<IMG src="pics/b.gif" width="1" height="2" alt="b" border="0">)", 0, 0},
-          {R"(<img src="../b.gif" width=1 height=1>)",
-           R"(<IMG src="../b.gif" width="1" height="1" alt="b" border="0">)", 0, 0},
-          {R"(<img src="pics\b.gif" width=1 height=1>)",
-           R"(<IMG src="pics\b.gif" width="1" height="1" alt="pics\b" border="0">)", 0, 0},
-          {R"(<img src="pics.old/b" width=1 height=1>)",
-           R"(<IMG src="pics.old/b" width="1" height="1" alt="pics" border="0">)", 0, 0},
-          {R"(<img src="b" width=1 height=1>)",
-           R"(<IMG src="b" width="1" height="1" alt="b" border="0">)", 0, 0},
-          {R"(<img src="Space.GIF" width=1 height=1>)",
-           R"(<IMG src="Space.GIF" width="1" height="1" alt="" border="0">)", 0, 0},
-          {R"(<img src="space.jpg" width=1 height=1>)",
-           R"(<IMG src="space.jpg" width="1" height="1" alt="" border="0">)", 0, 0},
-          {R"(<img src="myspace.gif" width=1 height=1>)",
-           R"(<IMG src="myspace.gif" width="1" height="1" alt="myspace" border="0">)", 0, 0},
-          {R"(<img src="a.gif" alt="Logo" width=1 height=1>)",
-           R"(<IMG src="a.gif" width="1" height="1" alt="Logo" border="0">)", 0, 600},
-          {R"(<img src="a.gif" alt="" width=1 height=1>)",
-           R"(<IMG src="a.gif" width="1" height="1" alt="a" border="0">)", 0, 600},
-          {R"(<img width=1 height=1>)", R"(<IMG src="" width="1" height="1" alt="" border="0">)", 0,
-           0},
-          {R"(<img src="b.jpg">)",
-           R"(<IMG src="b.jpg" width="640" height="480" alt="b" border="0">)", 1, 900},
-          // A name ending in a dot loses just the dot.
-          {R"(<img src="c." width=1 height=1>)",
-           R"(<IMG src="c." width="1" height="1" alt="c" border="0">)", 0, 0},
-      },
-      false, true);
-}
-
-TEST(RetagLine, RetagAllAndAltFromName) {
-  CheckTable(
-      {
-          {R"(<img src="a.gif" width=10 height=20>)",
-           R"(<IMG src="a.gif" width="32" height="16" alt="a" border="0">)", 1, 600},
-          {R"(<img src="images/space.gif" width=1 height=1>)",
-           R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", 0, 43},
-          {R"(<img src="b.jpg" alt="Photo" width=1 height=1 border=2>)",
-           R"(<IMG src="b.jpg" width="640" height="480" alt="Photo" border="2">)", 1, 900},
-      },
-      true, true);
 }
 
 TEST(SplitAttribute, NamesAndValues) {

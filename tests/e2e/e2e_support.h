@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/run_binary.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel::test {
@@ -34,19 +35,19 @@ inline std::string MaskLocation(std::string output) {
 }
 
 inline std::string FailureReport(const std::string& kind, const std::string& message) {
-  return "Exception " + kind + " in Modul " + ModuleFileName() + " bei XXXXXXXX.\n" +
-         TargetText(message) + ".\r\n";
+  return "Exception " + kind + " in Modul " + ModuleFileName() + " bei XXXXXXXX.\n" + message +
+         ".\r\n";
 }
 
-// A GIF header of the given size, padded to `bytes` bytes.
-inline std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  for (int value : {width, height}) {
-    gif += static_cast<char>(value & 0xFF);
-    gif += static_cast<char>(value >> 8);
-  }
-  gif.resize(bytes, '\0');
-  return gif;
+// The messages with a non-ASCII letter, as each binary writes them.
+inline std::string InvalidBitmap() {
+  return ForTarget("Bitmap ist ung\xC3\xBCltig", "Bitmap ist ung\xFCltig");
+}
+inline std::string InvalidMetafile() {
+  return ForTarget("Metadatei ist ung\xC3\xBCltig", "Metadatei ist ung\xFCltig");
+}
+inline std::string InvalidFileName() {
+  return ForTarget("Ung\xC3\xBCltiger Dateiname", "Ung\xFCltiger Dateiname");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,6 +55,10 @@ inline constexpr bool kAddressSanitizer = true;
 #else
 inline constexpr bool kAddressSanitizer = false;
 #endif
+
+// Cases that cannot stand under AddressSanitizer skip themselves with the reason.
+#define OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY(why) \
+  if (::ostrabel::test::kAddressSanitizer) GTEST_SKIP() << "not under AddressSanitizer: " << why
 
 // Every regular file below a folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder);

@@ -8,9 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
-#include "common/text.h"
 #include "e2e/e2e_support.h"
 
 namespace ostrabel::test {
@@ -24,15 +24,6 @@ RunResult RunBounded(const std::string& folder, const std::vector<std::string>& 
   EXPECT_EQ(result.errors, "");
   result.output = MaskLocation(result.output);
   return result;
-}
-
-int32_t Little16(const std::string& b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-int32_t Big32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return static_cast<int32_t>(v);
 }
 
 // A UNIX socket bound at `path`, left in place when its handle is closed.
@@ -54,55 +45,71 @@ struct Outcome {
   std::string text;
 };
 
-Outcome Measured(const std::string& name, int32_t w, int32_t h, size_t bytes) {
-  return {true, "  " + name + " (" + std::to_string(w) + " x " + std::to_string(h) + ")\r\n" +
-                    Report(KbFigure(static_cast<int64_t>(bytes)))};
+Outcome Measured(const std::string& name, const std::string& size, const std::string& figure) {
+  return {true, "  " + name + " (" + size + ")\r\n" + Report(figure)};
 }
 
 TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
   std::string garbage;
   for (int i = 0; garbage.size() < 100; ++i) garbage += "no picture " + std::to_string(i) + " ";
   const std::string png = Fixture("probe/basn2c16.png");
+  // The header fields a GIF or PNG probe reads, worked out from each content's bytes: a GIF's
+  // width and height are the little-endian words at offsets 6 and 8 (no signature check, 0 x 0
+  // below 10 bytes), a PNG's the big-endian signed longs at 16 and 20 (0 x 0 below 24 bytes).
   const struct {
     const char* what;
     std::string bytes;
-    bool jpegStart;  // starts with a start-of-image marker
+    const char* gifSize;
+    const char* pngSize;
+    int jpegCode;              // a start-of-image marker first, or not
+    std::string bitmapReport;  // too short or "BM" first: a failed read; else not a bitmap
+    const char* figure;        // bytes / 1024
   } contents[] = {
-      {"gif cut in its header", Gif(300, 200, 8), false},
-      {"png cut in its header", png.substr(0, 20), false},
-      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), true},
-      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), false},
-      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), false},
-      {"garbage", garbage, false},
-      {"one byte", "\xFF", false},
+      {"gif cut in its header", Gif(300, 200, 8), "0 x 0", "0 x 0", JERR_NO_SOI,
+       FailureReport("EReadError", "Stream-Read-Fehler"), "0.01"},  // 8 bytes
+      // 89 50 4E 47 0D 0A 1A 0A 00 00 ...: 0x0A1A = 2586 at offset 6.
+      {"png cut in its header", png.substr(0, 20), "2586 x 0", "0 x 0", JERR_NO_SOI,
+       FailureReport("EInvalidGraphic", InvalidBitmap()), "0.02"},  // 20 bytes
+      // FF D8 FF E0 00 10 4A 46 49 46 ... 00 01 00 00 FF DB 00 43: 0x464A, 0x4649; 0x00010000,
+      // 0xFFDB0043 = -2424765.
+      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), "17994 x 17993",
+       "65536 x -2424765", JERR_BAD_LENGTH, FailureReport("EInvalidGraphic", InvalidBitmap()),
+       "0.16"},  // 165 bytes
+      // BM, then zeros up to offset 10.
+      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), "0 x 0", "0 x 0",
+       JERR_NO_SOI, FailureReport("EReadError", "Stream-Read-Fehler"),
+       "0.02"},  // 16 bytes: 0.0156 rounds up
+      // D7 CD C6 9A 00 00 00 00 00 00 ..., 00 00 00 00 C1 55 01 00 at 16: 0xC1550100 =
+      // -1051393792.
+      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), "0 x 0", "0 x -1051393792",
+       JERR_NO_SOI, FailureReport("EInvalidGraphic", InvalidBitmap()), "0.03"},  // 32 bytes
+      // "no picture 0 no picture 1 ...": "tu", "re"; "pict", "ure ".
+      {"garbage", garbage, "30068 x 25970", "1885954932 x 1970431264", JERR_NO_SOI,
+       FailureReport("EInvalidGraphic", InvalidBitmap()), "0.10"},  // 104 bytes
+      {"one byte", "\xFF", "0 x 0", "0 x 0", JERR_NO_SOI,
+       FailureReport("EReadError", "Stream-Read-Fehler"), "0.00"},
   };
   for (const auto& content : contents) {
     const std::string& b = content.bytes;
     for (const std::string extension :
          {".gif", ".GIF", ".png", ".ping", ".jpg", ".JPEG", ".bmp", ".wmf", ".emf", ".tif", ""}) {
       const std::string name = "picture" + extension;
-      const std::string upper = UpperCase(extension);
+      std::string upper = extension;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       Outcome expected;
       if (upper == ".GIF") {
-        expected = b.size() >= 10 ? Measured(name, Little16(b, 6), Little16(b, 8), b.size())
-                                  : Measured(name, 0, 0, b.size());
+        expected = Measured(name, content.gifSize, content.figure);
       } else if (upper == ".PNG" || upper == ".PING") {
-        expected = b.size() >= 24 ? Measured(name, Big32(b, 16), Big32(b, 20), b.size())
-                                  : Measured(name, 0, 0, b.size());
+        expected = Measured(name, content.pngSize, content.figure);
       } else if (upper == ".JPG" || upper == ".JPEG") {
-        expected = {
-            false, FailureReport(
-                       "EJPEG", "JPEG-Fehler #" + std::to_string(content.jpegStart ? JERR_BAD_LENGTH
-                                                                                   : JERR_NO_SOI))};
+        expected = {false,
+                    FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(content.jpegCode))};
       } else if (upper == ".BMP") {
-        expected = b.size() < 14 || b.compare(0, 2, "BM") == 0
-                       ? Outcome{false, FailureReport("EReadError", "Stream-Read-Fehler")}
-                       : Outcome{false, FailureReport("EInvalidGraphic", "Bitmap ist ungültig")};
+        expected = {false, content.bitmapReport};
       } else if (upper == ".WMF") {
-        expected = {false, FailureReport("EInvalidGraphic", "Metadatei ist ungültig")};
+        expected = {false, FailureReport("EInvalidGraphic", InvalidMetafile())};
       } else {
-        expected = {true, "  " + name + " not supported file type\r\n" +
-                              Report(KbFigure(static_cast<int64_t>(b.size())))};
+        expected = {true, "  " + name + " not supported file type\r\n" + Report(content.figure)};
       }
       TempDir dir;
       WriteFileBytes(dir / name, b);
@@ -121,6 +128,8 @@ TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
 }
 
 TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand) {
+  OSTRABEL_LINUX_BINARY_ONLY(
+      "names with quotes, line feeds and control signs, which Windows forbids");
   const std::string longName = std::string(300, 'n') + ".gif";
   const struct {
     std::string document;
@@ -172,6 +181,7 @@ TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
 }
 
 TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
+  OSTRABEL_LINUX_BINARY_ONLY("symbolic links, FIFOs, devices and sockets");
   // A loop names nothing; a FIFO or a device is no folder, so it exists, and it is read as the
   // empty file its size says it is: opening it never waits for a writer.
   TempDir dir;
@@ -210,18 +220,19 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
   result = RunBounded(dir.Path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output,
-            kBanner + " page.htm\r\n" + FailureReport("EInvalidGraphic", "Metadatei ist ungültig"));
+            kBanner + " page.htm\r\n" + FailureReport("EInvalidGraphic", InvalidMetafile()));
   EXPECT_EQ(ReadFileBytes(dir / "page.htm"), "<img src=zero.wmf>");
 }
 
 TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
+  OSTRABEL_LINUX_BINARY_ONLY("symbolic links, FIFOs, devices and sockets");
   const std::string overlong(300, 'x');
   const struct {
     const char* name;
     std::string report;
   } cases[] = {
-      {"loop.htm", FailureReport("EInOutError", "Ungültiger Dateiname")},
-      {"long.htm", FailureReport("EInOutError", "Ungültiger Dateiname")},
+      {"loop.htm", FailureReport("EInOutError", InvalidFileName())},
+      {"long.htm", FailureReport("EInOutError", InvalidFileName())},
       {"fifo.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
       {"null.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
       {"socket.htm", FailureReport("EInOutError", "Dateizugriff verweigert")},
@@ -238,12 +249,7 @@ TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, kBanner + " " + c.name + "\r\n" + c.report);
   }
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 5u) << "nothing was created";
+  EXPECT_EQ(CountEntries(dir.Path()), 5u) << "nothing was created";
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.htm"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.htm"));
 }

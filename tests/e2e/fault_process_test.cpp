@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "e2e/e2e_support.h"
@@ -80,19 +83,51 @@ Documents MakeDocuments(int count, int tags, size_t filler) {
   return documents;
 }
 
-// Every entry of the folder but the documents, by name.
-std::vector<std::string> Strays(const std::string& folder, const Documents& documents) {
-  std::vector<std::string> strays;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(documents.names.begin(), documents.names.end(), name) == documents.names.end()) {
-      strays.push_back(name);
-    }
+// The inodes of the files on which process `pid` holds an flock lock, from /proc/locks, whose
+// lines read "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF".
+std::vector<ino_t> LockedInodes(pid_t pid) {
+  std::vector<ino_t> inodes;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, type, kind, mode, holder, device;
+    if (!(words >> number >> type >> kind >> mode >> holder >> device)) continue;
+    if (type != "FLOCK" || holder != std::to_string(pid)) continue;
+    inodes.push_back(static_cast<ino_t>(std::stoull(device.substr(device.rfind(':') + 1))));
   }
-  return strays;
+  return inodes;
+}
+
+// Stops the run `pid` at a moment when it holds the lock of one of the documents in `folder`,
+// and gives that document's index; -1 when the run ended first. The run stays stopped.
+int StopHoldingADocument(pid_t pid, const std::string& folder, const Documents& documents) {
+  std::vector<ino_t> inodes;
+  for (const std::string& name : documents.names) {
+    struct stat info;
+    inodes.push_back(stat((folder + "/" + name).c_str(), &info) == 0 ? info.st_ino : 0);
+  }
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    kill(pid, SIGSTOP);
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+    for (ino_t locked : LockedInodes(pid)) {
+      const auto at = std::find(inodes.begin(), inodes.end(), locked);
+      if (at == inodes.end()) continue;
+      // Still the document under its name, not an old file already replaced but not yet closed.
+      const int index = static_cast<int>(at - inodes.begin());
+      struct stat now;
+      if (stat((folder + "/" + documents.names[index]).c_str(), &now) == 0 &&
+          now.st_ino == locked) {
+        return index;
+      }
+    }
+    kill(pid, SIGCONT);
+  }
 }
 
 TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
+  OSTRABEL_LINUX_BINARY_ONLY("starts and kills the binary itself");
   TempDir dir;
   const Documents documents = MakeDocuments(24, 50, 400000);
   std::vector<bool> isNew(documents.names.size(), true);
@@ -140,7 +175,7 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
     if (done > 0 && done < documents.names.size()) ++interrupted;
     // The one stray a kill may leave: the complete new content, linked under its temporary name
     // a moment before it would have been renamed over its document.
-    for (const std::string& stray : Strays(dir.Path(), documents)) {
+    for (const std::string& stray : StrayFiles(dir.Path(), documents.names)) {
       const std::string prefix = ".ostrabel-" + std::to_string(pid) + "-";
       ASSERT_EQ(stray.rfind(prefix, 0), 0u) << "stray file " << stray;
       const std::string content = ReadFileBytes(dir / stray);
@@ -157,19 +192,79 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
 }
 
 TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
+  OSTRABEL_LINUX_BINARY_ONLY("starts and stops the binary itself, and reads its flock locks");
   TempDir dir;
   TempDir logs;
   const Documents documents = MakeDocuments(20, 5, 2000000);
-  std::string block;  // one document's report: no picture exists, so 0.00 kB
-  int runs = 0, conflicts = 0;
-  // The second run starts a little later each time, so the two meet at different points.
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> stagger(0, 20000);
-  const auto deadline = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < deadline || runs < 4) {
+  auto reset = [&] {
     for (size_t i = 0; i < documents.names.size(); ++i) {
       WriteFileBytes(dir / documents.names[i], documents.before[i]);
     }
+  };
+  // Both runs report the documents in order, each with 0.00 kB (no picture exists); one that
+  // fails, fails on a document the other run holds, with code 32.
+  auto expectedOutput = [&](size_t failedAt) {
+    std::string expected = kBanner;
+    for (size_t i = 0; i < failedAt && i < documents.names.size(); ++i) {
+      expected += " " + documents.names[i] + "\r\n" + Report("0.00");
+    }
+    if (failedAt < documents.names.size()) {
+      expected +=
+          " " + documents.names[failedAt] + "\r\n" + FailureReport("EInOutError", "E/A-Fehler 32");
+    }
+    return expected;
+  };
+  auto checkDocuments = [&] {
+    for (size_t i = 0; i < documents.names.size(); ++i) {
+      const std::string now = ReadFileBytes(dir / documents.names[i]);
+      ASSERT_TRUE(now == documents.after[i] || now == documents.before[i])
+          << documents.names[i] << " is neither old nor new";
+    }
+    EXPECT_EQ(StrayFiles(dir.Path(), documents.names), std::vector<std::string>{});
+  };
+  int runs = 0, conflicts = 0;
+
+  // A certain meeting first: the first run is stopped while it holds a document, so the second
+  // must end on that very document.
+  int held = -1;
+  for (int attempt = 0; attempt < 20 && held < 0; ++attempt) {
+    reset();
+    struct stat original;
+    ASSERT_EQ(stat((dir / documents.names[0]).c_str(), &original), 0);
+    const pid_t first = StartQuietly(dir.Path(), {"*.htm"}, logs / "first.txt");
+    // Past its first document, so the second run has documents to get through before the meeting.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    for (struct stat now{}; Clock::now() < giveUp &&
+                            stat((dir / documents.names[0]).c_str(), &now) == 0 &&
+                            now.st_ino == original.st_ino;) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    held = StopHoldingADocument(first, dir.Path(), documents);
+    if (held < 0) {
+      Wait(first);
+      continue;
+    }
+    const pid_t second = StartQuietly(dir.Path(), {"*.htm"}, logs / "second.txt");
+    const int secondStatus = Wait(second);
+    kill(first, SIGCONT);
+    EXPECT_EQ(Wait(first), 0);
+    runs += 2;
+    EXPECT_EQ(secondStatus, 1);
+    EXPECT_EQ(MaskLocation(ReadFileBytes(logs / "second.txt")),
+              expectedOutput(static_cast<size_t>(held)));
+    EXPECT_EQ(MaskLocation(ReadFileBytes(logs / "first.txt")),
+              expectedOutput(documents.names.size()));
+    conflicts += secondStatus == 1;
+    checkDocuments();
+  }
+  ASSERT_GE(held, 0) << "the first run was never caught holding a document";
+
+  // Then runs that meet wherever chance puts them: the second starts a little later each time.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> stagger(0, 20000);
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < deadline || runs < 6) {
+    reset();
     const pid_t first = StartQuietly(dir.Path(), {"*.htm"}, logs / "first.txt");
     std::this_thread::sleep_for(std::chrono::microseconds(stagger(random)));
     const pid_t second = StartQuietly(dir.Path(), {"*.htm"}, logs / "second.txt");
@@ -178,33 +273,22 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
                                     MaskLocation(ReadFileBytes(logs / "second.txt"))};
     runs += 2;
     for (int r = 0; r < 2; ++r) {
-      // Each run reports the documents in order; one that fails, fails on a held lock.
-      std::string expected = kBanner;
-      size_t i = 0;
-      for (; i < documents.names.size(); ++i) {
-        const std::string done = " " + documents.names[i] + "\r\n" + Report("0.00");
-        if (outputs[r].compare(0, expected.size() + done.size(), expected + done) != 0) break;
-        expected += done;
+      ASSERT_TRUE(statuses[r] == 0 || statuses[r] == 1) << statuses[r];
+      // A run that failed got through as many documents as it printed figures.
+      size_t done = 0;
+      for (size_t at = outputs[r].find("  ====="); at != std::string::npos;
+           at = outputs[r].find("  =====", at + 1)) {
+        ++done;
       }
-      if (statuses[r] == 0) {
-        EXPECT_EQ(i, documents.names.size());
-      } else {
-        ASSERT_LT(i, documents.names.size());
-        expected +=
-            " " + documents.names[i] + "\r\n" + FailureReport("EInOutError", "E/A-Fehler 32");
-        ++conflicts;
-      }
-      ASSERT_EQ(outputs[r], expected) << "status " << statuses[r];
-      ASSERT_TRUE(statuses[r] == 0 || statuses[r] == 1);
+      const size_t failedAt = statuses[r] == 0 ? documents.names.size() : done;
+      ASSERT_EQ(outputs[r], expectedOutput(failedAt)) << "status " << statuses[r];
+      conflicts += statuses[r] == 1;
     }
-    for (size_t i = 0; i < documents.names.size(); ++i) {
-      const std::string now = ReadFileBytes(dir / documents.names[i]);
-      ASSERT_TRUE(now == documents.after[i] || now == documents.before[i])
-          << documents.names[i] << " is neither old nor new";
-    }
-    EXPECT_EQ(Strays(dir.Path(), documents), std::vector<std::string>{});
+    checkDocuments();
   }
-  std::printf("%d runs, %d ended on a document the other run held\n", runs, conflicts);
+  EXPECT_GE(conflicts, 1);
+  std::printf("%d runs, %d ended on a document the other run held (the certain one on %s)\n", runs,
+              conflicts, documents.names[static_cast<size_t>(held)].c_str());
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ RunResult RunInTmpfs(const std::string& stage, const std::string& mountPoint,
 }
 
 TEST(FaultSize, ATmpfsFillingUpKeepsTheOldDocumentAndNoTemporaryFile) {
+  OSTRABEL_LINUX_BINARY_ONLY("a tmpfs in a private mount namespace");
   std::string page;
   while (page.size() < 40000) page += "<img src=x.gif width=1 height=1>\r\n";
   TempDir stage, mountPoint, after;
@@ -68,7 +69,8 @@ TEST(FaultSize, ADocumentOf1GBWithoutTheMemoryForItIsKeptAsItWas) {
   // limit: about 2 GB at the peak, and the new content is written out in full). Under an
   // address-space limit below that, the run ends with its report and the sparse file is
   // untouched.
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  OSTRABEL_LINUX_BINARY_ONLY("prlimit");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("it reserves more address space than the limit");
   TempDir dir;
   const std::string name = dir / "huge.htm";
   WriteFileBytes(name, "");
@@ -87,12 +89,7 @@ TEST(FaultSize, ADocumentOf1GBWithoutTheMemoryForItIsKeptAsItWas) {
   EXPECT_EQ(now.st_blocks, before.st_blocks) << "still sparse: nothing was written";
   EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(CountEntries(dir.Path()), 1u);
 }
 
 TEST(FaultSize, AMillionTagsOnOneLine) {

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Memory, ExhaustedMemoryIsReportedAndTheDocumentKept) {
   OSTRABEL_LINUX_BINARY_ONLY("prlimit");
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("it reserves more address space than the limit");
   TempDir dir;
   const std::string page(64 << 20, 'x');
   WriteFileBytes(dir / "huge.htm", page);

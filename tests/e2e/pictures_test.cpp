@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "common/text.h"
 #include "e2e/e2e_support.h"
 
 namespace ostrabel::test {
@@ -33,10 +32,6 @@ TEST_F(PicturesTest, JpegBitmapAndMetafileTagsAreMeasured) {
   WriteFileBytes(dir_ / "page.html",
                  "<img src=photo.JPEG><img src=thumb.jpg><img src=wide.bmp>\r\n"
                  "<img src=drawing.wmf><img src=enhanced.WMF>\r\n");
-  int64_t total = 0;
-  for (const char* name : {"photo.JPEG", "thumb.jpg", "wide.bmp", "drawing.wmf", "enhanced.WMF"}) {
-    total += static_cast<int64_t>(ReadFileBytes(dir_ / name).size());
-  }
   RunResult result = Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner +
@@ -46,7 +41,8 @@ TEST_F(PicturesTest, JpegBitmapAndMetafileTagsAreMeasured) {
                                "  wide.bmp (640 x 480)\r\n"
                                "  drawing.wmf (96 x 48)\r\n"
                                "  enhanced.WMF (81 x 41)\r\n" +
-                               Report(KbFigure(total)));
+                               // 5770 + 291 + 38462 + 80 + 108 = 44711 bytes; / 1024 = 43.663
+                               Report("43.66"));
   EXPECT_EQ(ReadFileBytes(dir_ / "page.html"),
             "<IMG src=\"photo.JPEG\" width=\"227\" height=\"149\" alt=\"\" border=\"0\">"
             "<IMG src=\"thumb.jpg\" width=\"40\" height=\"20\" alt=\"\" border=\"0\">"
@@ -63,10 +59,10 @@ TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
   } cases[] = {
       {"jpeg/gif_named.jpg", "broken.jpg",
        FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(JERR_NO_SOI))},
-      {"bmp/planes0.bmp", "broken.bmp", FailureReport("EInvalidGraphic", "Bitmap ist ungültig")},
+      {"bmp/planes0.bmp", "broken.bmp", FailureReport("EInvalidGraphic", InvalidBitmap())},
       {"bmp/ten.bmp", "short.bmp", FailureReport("EReadError", "Stream-Read-Fehler")},
       {"wmf/checksum_flipped.wmf", "broken.wmf",
-       FailureReport("EInvalidGraphic", "Metadatei ist ungültig")},
+       FailureReport("EInvalidGraphic", InvalidMetafile())},
       {"wmf/emf_size_exceeds_file.wmf", "cut.wmf",
        FailureReport("EReadError", "Stream-Read-Fehler")},
   };
@@ -97,7 +93,7 @@ TEST_F(PicturesTest, AnEmptyJpegOrBitmapIsAnEmptyPicture) {
   result = Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output,
-            kBanner + " a.htm\r\n" + FailureReport("EInvalidGraphic", "Metadatei ist ungültig"));
+            kBanner + " a.htm\r\n" + FailureReport("EInvalidGraphic", InvalidMetafile()));
 }
 
 }  // namespace

@@ -47,19 +47,8 @@ std::string ModuleFileName() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TargetText(const std::string& message) {
-  if (!TargetIsWindows()) return message;
-  // U+00A0 to U+00FF: two UTF-8 bytes become the one Windows-1252 byte of the same number.
-  std::string text;
-  for (size_t i = 0; i < message.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(message[i]);
-    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < message.size()) {
-      text.push_back(static_cast<char>(((lead & 0x03) << 6) | (message[++i] & 0x3F)));
-    } else {
-      text.push_back(message[i]);
-    }
-  }
-  return text;
+std::string ForTarget(const std::string& linuxText, const std::string& windowsText) {
+  return TargetIsWindows() ? windowsText : linuxText;
 }
 
 namespace {

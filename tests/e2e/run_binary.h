@@ -31,12 +31,17 @@ std::string BinaryShellCommand();
 bool TargetIsWindows();
 // The binary's file name as its failure report names it: ostrabel, or ostrabel.exe.
 std::string ModuleFileName();
-// One of the tool's own messages (UTF-8 here) as the binary writes it: Windows-1252 on Windows.
-std::string TargetText(const std::string& message);
+// Of two literal texts, the one the binary under test writes: the Linux binary's, or
+// ostrabel.exe's (which writes its messages in Windows-1252).
+std::string ForTarget(const std::string& linuxText, const std::string& windowsText);
 
-// Cases that need the Linux binary itself (flock, setpriv, prlimit, symbolic links, permission
-// bits, the Linux search order) are skipped against another binary.
+// The one way a case says which binary it needs, first thing in its body (or its fixture's
+// SetUp): it is skipped, with the reason, against the other. Both runners run every case.
+// Linux only: flock, setpriv, prlimit, symbolic links, permission bits, the Linux search order.
 #define OSTRABEL_LINUX_BINARY_ONLY(why) \
   if (::ostrabel::test::TargetIsWindows()) GTEST_SKIP() << "Linux binary only: " << why
+// Windows only: raw command lines, share modes, file attributes, what only ostrabel.exe shows.
+#define OSTRABEL_WINDOWS_BINARY_ONLY(why) \
+  if (!::ostrabel::test::TargetIsWindows()) GTEST_SKIP() << "ostrabel.exe only: " << why
 
 }  // namespace ostrabel::test

@@ -118,6 +118,41 @@ TEST_F(RunTest, MaskWithAFolderWorksInThatFolder) {
   EXPECT_EQ(Get("page.html"), "untouched");
 }
 
+TEST_F(RunTest, AnAbsoluteMaskWorksInItsFolderLikeARelativeOne) {
+  Put("site/page.html", "<img src=\"img/logo.gif\">");
+  Put("site/img/logo.gif", Gif(7, 9, 2048));
+  Put("page.html", "untouched");
+  TempDir elsewhere;  // the run starts in a folder that holds nothing of the site
+  RunResult result = RunOstrabel(elsewhere.Path(), {dir_ / "site/*.html"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.html\r\n  img/logo.gif (7 x 9)\r\n" + Report("2.00"));
+  EXPECT_EQ(Get("site/page.html"),
+            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">\r\n");
+  EXPECT_EQ(Get("page.html"), "untouched");
+  EXPECT_EQ(CountEntries(elsewhere.Path()), 0u);
+}
+
+TEST_F(RunTest, AnEmptyArgumentIsDropped) {
+  const std::string page = "<img src=x.gif width=1 height=1>";
+  const std::string rewritten =
+      "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+  // Alone, it leaves the default mask; after a mask, it does not replace it.
+  Put("a.htm", page);
+  Put("b.html", page);
+  RunResult result = Run({""});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            kBanner + " a.htm\r\n" + Report("0.00") + " b.html\r\n" + Report("0.00"));
+  EXPECT_EQ(Get("a.htm"), rewritten);
+  EXPECT_EQ(Get("b.html"), rewritten);
+  Put("a.htm", page);
+  Put("b.html", page);
+  result = Run({"b.html", "", "/r"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " b.html\r\n  x.gif not found\r\n" + Report("0.00"));
+  EXPECT_EQ(Get("a.htm"), page);
+}
+
 TEST_F(RunTest, AFolderMatchingTheMaskEndsTheRunWithCode5) {
   std::filesystem::create_directory(dir_ / "folder.htm");
   RunResult result = Run({});
@@ -200,34 +235,41 @@ TEST_F(RunTest, SavingKeepsWhatIsNotText) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.htm"));
   EXPECT_EQ(Get("target.txt"), tag);
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 3u) << "no temporary file is left";
+  EXPECT_EQ(CountEntries(dir_.Path()), 3u) << "no temporary file is left";
 }
 
 TEST_F(RunTest, OutputToAFileHasTheSameBytesAsAPipe) {
-  Put("a.htm", "<img src=x.gif>");
-  std::filesystem::create_directory(dir_ / "b.htm");
-  const std::string command = "cd '" + dir_.Path() + "' && " + BinaryShellCommand() + " > '" +
-                              (dir_ / "out.txt") + "'; echo $? > '" + (dir_ / "status.txt") + "'";
+  // Both runs start from the same folder: a document to rewrite, then one that fails.
+  auto stage = [this] {
+    Put("a.htm", "<img src=x.gif>");
+    std::filesystem::create_directories(dir_ / "b.htm");
+  };
+  stage();
+  const std::string command = "cd '" + dir_.Path() + "' && " + BinaryShellCommand() +
+                              " '*.htm' > '" + (dir_ / "out.txt") + "'; echo $? > '" +
+                              (dir_ / "status.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(MaskLocation(Get("out.txt")),
+  const std::string toFile = Get("out.txt");
+  stage();
+  const RunResult toPipe = RunOstrabel(dir_.Path(), {"*.htm"});
+  EXPECT_EQ(toFile, toPipe.output);
+  EXPECT_EQ(Get("status.txt"), std::to_string(toPipe.status) + "\n");
+  // And both are the whole report, not two equal truncations.
+  EXPECT_EQ(MaskLocation(toPipe.output),
             kBanner + " a.htm\r\n  x.gif not found\r\n" + Report("0.00") + " b.htm\r\n" +
                 FailureReport("EInOutError", "Dateizugriff verweigert"));
-  EXPECT_EQ(Get("status.txt"), "1\n");
+  EXPECT_EQ(toPipe.status, 1);
 }
 
 TEST_F(RunTest, AClosedOutputEndsTheRunQuietly) {
   // More output than a pipe holds, so writing must meet the closed end.
   for (int i = 0; i < 1500; ++i) Put("page" + std::to_string(i) + ".htm", "x");
-  const std::string command =
-      "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() + "; echo $? > status.txt; } | true";
+  const std::string command = "cd '" + dir_.Path() + "' && { " + BinaryShellCommand() +
+                              " 2> errors.txt; echo $? > status.txt; } | true";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  // A failed write ends the run with status 1, not with a signal.
+  // A failed write ends the run with status 1, not with a signal, and without a word.
   EXPECT_EQ(Get("status.txt"), "1\n");
+  EXPECT_EQ(Get("errors.txt"), "");
 }
 
 }  // namespace

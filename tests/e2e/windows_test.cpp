@@ -91,7 +91,7 @@ class HeldFile {
 class WindowsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TargetIsWindows()) GTEST_SKIP() << "needs OSTRABEL_TEST_BINARY naming ostrabel.exe";
+    OSTRABEL_WINDOWS_BINARY_ONLY("needs OSTRABEL_TEST_BINARY naming ostrabel.exe");
   }
   void Put(const std::string& name, const std::string& bytes) {
     WriteFileBytes(dir_ / name, bytes);
@@ -118,15 +118,6 @@ class WindowsTest : public testing::Test {
   }
   TempDir dir_;
 };
-
-std::string Gif(int width, int height) {
-  std::string gif = "GIF89a";
-  gif += static_cast<char>(width);
-  gif += '\0';
-  gif += static_cast<char>(height);
-  gif += '\0';
-  return gif;  // 10 bytes
-}
 
 const std::string kRetagged =
     "<IMG src=\"a.gif\" width=\"32\" height=\"16\" alt=\"\" border=\"0\">\r\n";
@@ -269,12 +260,7 @@ TEST_F(WindowsTest, DocumentsComeInTheSearchOrderUntilAFailure) {
   for (const std::string& name : before) EXPECT_EQ(Get(name), kRetagged) << name;
   for (const std::string& name : after) EXPECT_EQ(Get(name), page) << name;
   // No temporary file is left beside the documents.
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 9u);
+  EXPECT_EQ(CountEntries(dir_.Path()), 9u);
 }
 
 TEST_F(WindowsTest, BytesAfterSubAreKeptAndMessagesAreWindows1252) {

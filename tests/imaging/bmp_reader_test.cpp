@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
@@ -57,61 +58,16 @@ std::string Bmp(const std::string& name) {
   return test::Fixture("bmp/" + name);
 }
 
-// A file that claims `size` bytes but stores only its first bytes; the rest reads as zeros. Lets a
-// test hand the reader a picture of a gigabyte without having one.
-class SparseByteSource final : public ByteSource {
- public:
-  SparseByteSource(std::string head, int64_t size) : head_(std::move(head)), size_(size) {}
-  int64_t Size() const override { return size_; }
-  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    if (offset < 0 || offset >= size_) return 0;
-    const size_t count =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size_ - offset));
-    auto* out = static_cast<char*>(buffer);
-    std::fill(out, out + count, '\0');
-    if (offset < static_cast<int64_t>(head_.size())) {
-      const size_t stored = std::min(count, head_.size() - static_cast<size_t>(offset));
-      std::copy_n(head_.data() + offset, stored, out);
-    }
-    return count;
-  }
-
- private:
-  std::string head_;
-  int64_t size_;
-};
-
-// Passes reads through and records how many bytes were asked for and how far into the file.
-class CountingByteSource final : public ByteSource {
- public:
-  explicit CountingByteSource(ByteSource& inner) : inner_(inner) {}
-  int64_t Size() const override { return inner_.Size(); }
-  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    bytesAsked += n;
-    furthestEnd = std::max(furthestEnd, offset + static_cast<int64_t>(n));
-    return inner_.ReadAt(offset, buffer, n);
-  }
-  uint64_t bytesAsked = 0;
-  int64_t furthestEnd = 0;
-
- private:
-  ByteSource& inner_;
-};
-
-void PutWord(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-
-void PutLong(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using test::CountingSource;
+using test::HeadThenZerosSource;
+using test::LittleEndian16;
+using test::LittleEndian32;
 
 std::string FileHeader() {
   std::string s = "BM";
-  PutLong(s, 0);  // file size, unused
-  PutLong(s, 0);  // reserved
-  PutLong(s, 0);  // pixel offset, unused
+  s += LittleEndian32(0);  // file size, unused
+  s += LittleEndian32(0);  // reserved
+  s += LittleEndian32(0);  // pixel offset, unused
   return s;
 }
 
@@ -129,17 +85,17 @@ struct Info {
 // bytes of fields written here).
 std::string InfoHeaderOnly(const Info& info) {
   std::string s = FileHeader();
-  PutLong(s, info.headerSize);
-  PutLong(s, static_cast<uint32_t>(info.width));
-  PutLong(s, static_cast<uint32_t>(info.height));
-  PutWord(s, info.planes);
-  PutWord(s, info.bitCount);
-  PutLong(s, info.compression);
-  PutLong(s, 0);  // pixel data size
-  PutLong(s, 2835);
-  PutLong(s, 2835);
-  PutLong(s, info.coloursUsed);
-  PutLong(s, 0);  // important colours
+  s += LittleEndian32(info.headerSize);
+  s += LittleEndian32(static_cast<uint32_t>(info.width));
+  s += LittleEndian32(static_cast<uint32_t>(info.height));
+  s += LittleEndian16(info.planes);
+  s += LittleEndian16(info.bitCount);
+  s += LittleEndian32(info.compression);
+  s += LittleEndian32(0);  // pixel data size
+  s += LittleEndian32(2835);
+  s += LittleEndian32(2835);
+  s += LittleEndian32(info.coloursUsed);
+  s += LittleEndian32(0);  // important colours
   if (info.headerSize > 40) s.append(info.headerSize - 40, '\0');
   return s;
 }
@@ -161,11 +117,11 @@ std::string InfoBitmap(const Info& info) {
 
 std::string CoreBitmap(uint16_t width, uint16_t height, uint16_t planes, uint16_t bitCount) {
   std::string s = FileHeader();
-  PutLong(s, 12);
-  PutWord(s, width);
-  PutWord(s, height);
-  PutWord(s, planes);
-  PutWord(s, bitCount);
+  s += LittleEndian32(12);
+  s += LittleEndian16(width);
+  s += LittleEndian16(height);
+  s += LittleEndian16(planes);
+  s += LittleEndian16(bitCount);
   const size_t colours = bitCount == 1 ? 2 : bitCount == 4 ? 16 : bitCount == 8 ? 256 : 0;
   s.append(colours * 3, '\x7F');
   return s;
@@ -496,32 +452,32 @@ TEST(ReadBitmapSize, HugeSizeFieldsDoNotWrap) {
   EXPECT_EQ(Measure(hugeHeader + std::string(4096, '\0')), ReadFails());
 
   // The same header in a file that really holds its 4 GiB is skipped, and the picture measures.
-  SparseByteSource holdsHeader(hugeHeader, 14 + int64_t{0xFFFFFFFF});
+  HeadThenZerosSource holdsHeader(hugeHeader, 14 + int64_t{0xFFFFFFFF});
   EXPECT_EQ(Measure(holdsHeader), Measured(8, 8));
-  SparseByteSource oneShort(hugeHeader, 14 + int64_t{0xFFFFFFFF} - 1);
+  HeadThenZerosSource oneShort(hugeHeader, 14 + int64_t{0xFFFFFFFF} - 1);
   EXPECT_EQ(Measure(oneShort), ReadFails());
 
   const std::string allColours = InfoHeaderOnly({.bitCount = 8, .coloursUsed = 0xFFFFFFFF});
   EXPECT_EQ(Measure(allColours + std::string(4096, '\0')), ReadFails());
   // 0xFFFFFFFF four-byte entries: a 32-bit product would wrap to a 4-byte table.
-  SparseByteSource tableShort(allColours, 54 + int64_t{0xFFFFFFFF} * 4 - 1);
+  HeadThenZerosSource tableShort(allColours, 54 + int64_t{0xFFFFFFFF} * 4 - 1);
   EXPECT_EQ(Measure(tableShort), ReadFails());
-  SparseByteSource tableComplete(allColours, 54 + int64_t{0xFFFFFFFF} * 4);
+  HeadThenZerosSource tableComplete(allColours, 54 + int64_t{0xFFFFFFFF} * 4);
   EXPECT_EQ(Measure(tableComplete), Invalid());
 }
 
 TEST(ReadBitmapSize, MeasuresAGigabyteBitmapFromItsHeaders) {
   // 24 bit, 16384 x 16384: 805 MB of pixels in a file of 1 GiB.
-  SparseByteSource file(InfoHeaderOnly({.width = 16384, .height = 16384}), int64_t{1} << 30);
-  CountingByteSource counted(file);
+  HeadThenZerosSource file(InfoHeaderOnly({.width = 16384, .height = 16384}), int64_t{1} << 30);
+  CountingSource counted(file);
   EXPECT_EQ(Measure(counted), Measured(16384, 16384));
   EXPECT_LE(counted.bytesAsked, 54u);
   EXPECT_LE(counted.furthestEnd, 54);
 
   // 8 bit with its colour table: the table is checked by length, not read.
-  SparseByteSource paletted(InfoBitmap({.width = 30000, .height = -30000, .bitCount = 8}),
-                            int64_t{1} << 30);
-  CountingByteSource countedPaletted(paletted);
+  HeadThenZerosSource paletted(InfoBitmap({.width = 30000, .height = -30000, .bitCount = 8}),
+                               int64_t{1} << 30);
+  CountingSource countedPaletted(paletted);
   EXPECT_EQ(Measure(countedPaletted), Measured(30000, 30000));
   EXPECT_LE(countedPaletted.bytesAsked, 54u);
 }
@@ -529,8 +485,8 @@ TEST(ReadBitmapSize, MeasuresAGigabyteBitmapFromItsHeaders) {
 TEST(ReadBitmapSize, MeasuresThe1_2GBFixtureReadingOnlyItsHeaders) {
   const std::string head = Bmp("pixel_store_1_2GB_header_only.bmp");
   const int64_t fullLength = 54 + int64_t{60000} * 20000;  // 24 bit rows of 60000 bytes
-  SparseByteSource file(head, fullLength);
-  CountingByteSource counted(file);
+  HeadThenZerosSource file(head, fullLength);
+  CountingSource counted(file);
   EXPECT_EQ(Measure(counted), Measured(20000, 20000));
   EXPECT_LE(counted.bytesAsked, 54u);
   EXPECT_LE(counted.furthestEnd, 54);

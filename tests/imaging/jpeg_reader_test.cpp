@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "common/errors.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
@@ -17,24 +18,7 @@ namespace {
 
 using test::Fixture;
 
-// Serves another source and keeps account of what the reader asks for.
-class CountingSource final : public ByteSource {
- public:
-  explicit CountingSource(ByteSource& inner) : inner_(inner) {}
-  int64_t Size() const override { return inner_.Size(); }
-  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    ++calls;
-    bytesAsked += n;
-    largestRequest = std::max(largestRequest, n);
-    return inner_.ReadAt(offset, buffer, n);
-  }
-  int calls = 0;
-  size_t bytesAsked = 0;
-  size_t largestRequest = 0;
-
- private:
-  ByteSource& inner_;
-};
+using test::CountingSource;
 
 // A medium that fails on a given read, as a disk or network share might.
 class FailingSource final : public ByteSource {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
@@ -20,32 +21,33 @@ constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 const std::string kInvalid = "EInvalidGraphic: Metadatei ist ungültig";
 const std::string kReadError = "EReadError: Stream-Read-Fehler";
 
-std::string Le16(uint16_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string Le32(uint32_t v) {
-  return Le16(static_cast<uint16_t>(v)) + Le16(v >> 16);
-}
+using test::CountingSource;
+using test::HeadThenZerosSource;
+using test::LittleEndian16;
+using test::LittleEndian32;
 
 // Header record of a standard metafile (nine words) followed by its end-of-file record.
 std::string StandardMetafile(uint16_t type = 1, uint16_t headerWords = 9,
                              uint16_t version = 0x0300) {
-  return Le16(type) + Le16(headerWords) + Le16(version) + Le32(12) + Le16(0) + Le32(3) + Le16(0) +
-         Le32(3) + Le16(0);
+  return LittleEndian16(type) + LittleEndian16(headerWords) + LittleEndian16(version) +
+         LittleEndian32(12) + LittleEndian16(0) + LittleEndian32(3) + LittleEndian16(0) +
+         LittleEndian32(3) + LittleEndian16(0);
 }
 
 // A placeable metafile: the 22-byte header with a matching checksum, then `body`.
 std::string Placeable(int16_t left, int16_t top, int16_t right, int16_t bottom,
                       uint16_t unitsPerInch, const std::string& body = StandardMetafile()) {
-  std::string header = Le32(0x9AC6CDD7) + Le16(0) + Le16(static_cast<uint16_t>(left)) +
-                       Le16(static_cast<uint16_t>(top)) + Le16(static_cast<uint16_t>(right)) +
-                       Le16(static_cast<uint16_t>(bottom)) + Le16(unitsPerInch) + Le32(0);
+  std::string header =
+      LittleEndian32(0x9AC6CDD7) + LittleEndian16(0) + LittleEndian16(static_cast<uint16_t>(left)) +
+      LittleEndian16(static_cast<uint16_t>(top)) + LittleEndian16(static_cast<uint16_t>(right)) +
+      LittleEndian16(static_cast<uint16_t>(bottom)) + LittleEndian16(unitsPerInch) +
+      LittleEndian32(0);
   uint16_t checksum = 0;
   for (size_t i = 0; i < header.size(); i += 2) {
     checksum ^= static_cast<uint16_t>(static_cast<unsigned char>(header[i]) |
                                       static_cast<unsigned char>(header[i + 1]) << 8);
   }
-  return header + Le16(checksum) + body;
+  return header + LittleEndian16(checksum) + body;
 }
 
 struct Enhanced {
@@ -58,7 +60,7 @@ struct Enhanced {
   std::string Bytes() const {
     std::string b(length, '\0');
     auto put = [&b](size_t offset, uint32_t v) {
-      if (offset + 4 <= b.size()) b.replace(offset, 4, Le32(v));
+      if (offset + 4 <= b.size()) b.replace(offset, 4, LittleEndian32(v));
     };
     put(0, 1);
     put(4, headerRecordSize);
@@ -309,46 +311,23 @@ TEST(MetafileReader, EnhancedSizeFieldAndHeaderRecord) {
   }
 }
 
-// Serves a file of any length whose first bytes are given and whose rest is zero, noting the
-// furthest byte asked for.
-class HeadOnlySource final : public ByteSource {
- public:
-  HeadOnlySource(std::string head, int64_t length) : head_(std::move(head)), length_(length) {}
-  int64_t Size() const override { return length_; }
-  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    if (offset >= length_) return 0;
-    const size_t count =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), length_ - offset));
-    furthest_ = std::max(furthest_, offset + static_cast<int64_t>(count));
-    auto* out = static_cast<char*>(buffer);
-    for (size_t i = 0; i < count; ++i) {
-      const size_t at = static_cast<size_t>(offset) + i;
-      out[i] = at < head_.size() ? head_[at] : '\0';
-    }
-    return count;
-  }
-  int64_t Furthest() const { return furthest_; }
-
- private:
-  std::string head_;
-  int64_t length_;
-  int64_t furthest_ = 0;
-};
-
 TEST(MetafileReader, ReadsOnlyTheHeaderRecords) {
   constexpr int64_t kLength = 1'500'000'000;
-  HeadOnlySource enhanced(Enhanced{.sizeField = kLength}.Bytes(), kLength);
+  HeadThenZerosSource enhancedFile(Enhanced{.sizeField = kLength}.Bytes(), kLength);
+  CountingSource enhanced(enhancedFile);
   EXPECT_EQ(ReadMetafileSize(enhanced, 96), (PictureSize{81, 41}));
-  EXPECT_LE(enhanced.Furthest(), 88);
+  EXPECT_LE(enhanced.furthestEnd, 88);
 
-  HeadOnlySource placeable(Placeable(0, 0, 1440, 720, 1440), kLength);
+  HeadThenZerosSource placeableFile(Placeable(0, 0, 1440, 720, 1440), kLength);
+  CountingSource placeable(placeableFile);
   EXPECT_EQ(ReadMetafileSize(placeable, 96), (PictureSize{96, 48}));
-  EXPECT_LE(placeable.Furthest(), 88);
+  EXPECT_LE(placeable.furthestEnd, 88);
 
   // A size field past the end is known from the length alone.
-  HeadOnlySource cut(Enhanced{.sizeField = kLength + 1}.Bytes(), kLength);
+  HeadThenZerosSource cutFile(Enhanced{.sizeField = kLength + 1}.Bytes(), kLength);
+  CountingSource cut(cutFile);
   EXPECT_THROW(ReadMetafileSize(cut, 96), EReadError);
-  EXPECT_LE(cut.Furthest(), 88);
+  EXPECT_LE(cut.furthestEnd, 88);
 }
 
 // Files on disk. Expected numbers were worked out from each file's header fields read with

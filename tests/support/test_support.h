@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ostrabel::test {
 
@@ -11,6 +12,12 @@ std::string FixturePath(const std::string& relativePath);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// How many entries a folder holds (files, folders, links; no "." or "..").
+size_t CountEntries(const std::string& folder);
+// The names of a folder's entries that are not among `expected`, sorted.
+std::vector<std::string> StrayFiles(const std::string& folder,
+                                    const std::vector<std::string>& expected);
 
 // A fresh empty folder, removed with everything in it when the object goes.
 class TempDir {
