@@ -331,12 +331,20 @@ class LineScanner {
   // Rewrites the IMG tag that starts at `lessThan` when it closes before `limit` with every
   // quoted value closed before its '>'; a cut-off tag is left as it is. Gives where the tag
   // ended, or `limit` with the state it was left in.
-  size_t ReadImgTag(size_t lessThan, size_t limit, TagState& state) {
+  size_t ReadImgTag(size_t lessThan, size_t limit, TagState& state, bool inComment) {
     bool closeInQuotes = false;
     state = TagState::BeforeName;
     const size_t start = lessThan + 1;
     const size_t close = ScanTag(start + 3, limit, state, closeInQuotes);
     if (close == limit || closeInQuotes) return close;
+    // The rewritten tag loses the blanks before its '>': in a comment, a last attribute ending
+    // in "--" or "--!" would then close the comment early.
+    if (inComment) {
+      size_t end = close;
+      while (end > start && IsSpace(data_[end - 1])) --end;
+      const std::string_view text = line_.substr(start, end - start);
+      if (text.ends_with("--") || text.ends_with("--!")) return close;
+    }
     if (!changed_) {
       rewritten_.clear();
       rewritten_.reserve(size_ + size_ / 4 + 64);
@@ -355,7 +363,7 @@ class LineScanner {
     if (IsLetter(next)) {
       if (IsImgStart(lessThan, size_)) {
         TagState state;
-        const size_t close = ReadImgTag(lessThan, size_, state);
+        const size_t close = ReadImgTag(lessThan, size_, state, false);
         if (close < size_) return close + 1;
         EnterTag(state, 0);
         return size_;
@@ -444,7 +452,7 @@ class LineScanner {
       if (lessThan >= closeStart) break;
       if (IsImgStart(lessThan, closeStart)) {
         TagState state;
-        position = ReadImgTag(lessThan, closeStart, state) + 1;
+        position = ReadImgTag(lessThan, closeStart, state, true) + 1;
       } else {
         position = lessThan + 1;
       }

@@ -166,6 +166,11 @@ const std::vector<Row>& Rows() {
        {"<!-- <img src=a.gif--> -->" + Tag(B)},
        1,
        900},
+      {"in a comment, a tag whose blanks before '>' keep the comment open",
+       {"<!-- <img src=a.gif x=a-- > --><img src=b.jpg>"},
+       {"<!-- <img src=a.gif x=a-- > -->" + Tag(B)},
+       1,
+       900},
       {"an empty comment ends at once", {"<!--><img src=a.gif>"}, {"<!-->" + Tag(A)}, 1, 600},
       // 7. The first one wins.
       {"duplicate src",
