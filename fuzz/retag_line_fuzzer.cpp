@@ -1,10 +1,9 @@
 // Rewriting the IMG tags of one arbitrary line, with a stand-in for measuring pictures.
 // Beside crashes and sanitizer reports it checks what must hold for any line: an unchanged line
-// leaves the output alone, no '>' is added or lost (nor '<', but for an alt made from a name), and
-// the rewritten line holds exactly as many IMG tags as the rewriting met. The input also follows
-// "<img" as one tag's attributes: read by a browser's rules (the small tokenizer below), the
-// rewritten tag holds the original's other attributes, same names and values in the same order,
-// after the five in their order.
+// leaves the output alone, no '>' is added or lost, and the rewritten line holds exactly as many
+// IMG tags as the rewriting met. The input also follows "<img" as one tag's attributes: read by
+// a browser's rules (the small tokenizer below), the rewritten tag holds the original's other
+// attributes, same names and values in the same order, after the five in their order.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -181,13 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (measure.tags == 0) std::abort();
-  // A '<' may stand in a quoted src, and the alt made from that name repeats it; a '>' never
-  // stands in a value of a rewritten tag.
-  const size_t lessThans = Count(rewritten, '<');
-  if (lessThans < Count(line, '<') || (!altFromName && lessThans != Count(line, '<')) ||
-      Count(rewritten, '>') != Count(line, '>')) {
-    std::abort();
-  }
+  // A '<' may stand in a value, which the rewriting may drop (a later duplicate, a measured
+  // size) or repeat (an alt made from the name); a '>' never stands in a rewritten tag's value.
+  if (Count(rewritten, '>') != Count(line, '>')) std::abort();
   // A rewritten tag is an IMG tag again, and no new one appears.
   StandInMeasure again;
   int64_t againBytes = 0;

@@ -142,6 +142,7 @@ void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, st
   bool haveWidth = false, haveHeight = false, haveAlt = false, haveSrc = false, haveBorder = false;
   std::string& rest = scratch.rest;
   rest.clear();
+  bool restEndsBare = false;
 
   auto take = [&](std::string_view token) {
     const Attribute attribute = SplitAttribute(token);
@@ -160,8 +161,12 @@ void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, st
     } else if (EqualsUpper(attribute.Name, "SRC")) {
       first(src, haveSrc);
     } else {
+      // A name that begins with '=' after a bare name would become that name's value once the
+      // attribute between them is gone; a loose slash keeps them apart, as it means nothing.
+      if (token.front() == '=' && restEndsBare) rest.append(" /");
       rest.push_back(' ');
       rest.append(token);
+      restEndsBare = token.find('=', 1) == std::string_view::npos;
     }
   };
 
@@ -183,6 +188,7 @@ void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, st
         selfClosing = true;
       } else {
         rest.append(" /");
+        restEndsBare = false;
       }
       continue;
     }

@@ -183,6 +183,11 @@ const std::vector<Row>& Rows() {
        {R"(<IMG src="a.gif" width="1" height="2" alt="" border="4">)"},
        0,
        600},
+      {"a name beginning with '=' stays a name when the src between is taken out",
+       {R"(<img ismap src=a.gif =x>)"},
+       {std::string("<") + A + " ismap / =x>"},
+       1,
+       600},
       // 8. Quotes inside values.
       {"a double quote inside a value",
        {R"(<img src=a.gif alt='say "hi"' title='x'>)"},
