@@ -28,8 +28,9 @@ struct RetagContext {
   std::vector<TagChange>* Changes = nullptr;
 };
 
-// One token of a tag: its name as written and its value freed of one enclosing pair of like
-// quotes, both views into the token.
+// One attribute of a tag as a browser cuts it: its name as written and its value freed of the
+// white space around the equals sign and of one enclosing pair of like quotes, both views into
+// the token. A leading equals sign belongs to the name.
 struct Attribute {
   std::string_view Name;
   std::string_view Value;
@@ -38,15 +39,18 @@ Attribute SplitAttribute(std::string_view token);
 
 // Appends the new text of one IMG tag (the text between < and >, starting with the three
 // letters) to `out`, measuring its picture where needed and adding the picture's size to
-// context.ImageBytes.
+// context.ImageBytes. Of each of the five names the first counts; a closing slash stays last.
 void RewriteImgTag(std::string_view tagText, const RetagContext& context, std::string& out);
 
-// The line with each IMG tag that lies within it rewritten. Returns false, leaving `rewritten`
-// alone, when the line holds no IMG tag, so unchanged lines are never copied.
+// The line with each IMG tag that lies within it rewritten, read as the start of a document:
+// tags, quotes, comments and raw-text elements as a browser reads them, cut-off tags left alone.
+// Returns false, leaving `rewritten` alone, when the line holds no IMG tag to rewrite, so
+// unchanged lines are never copied.
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten);
 
 // Rewrites every line of the document in place and adds the named pictures' sizes to its
-// ImageBytes; records each changed tag in `changes` when it is given.
+// ImageBytes; records each changed tag in `changes` when it is given. A tag, comment or raw-text
+// element open at a line's end goes on in the next line.
 void RetagDocument(Document& document, const Options& options, PictureMeasure& measure,
                    std::vector<TagChange>* changes = nullptr);
 

@@ -89,10 +89,22 @@ TEST(SplitAttribute, NamesAndValues) {
     const char* name;
     const char* value;
   } cases[] = {
-      {"src=a.gif", "SRC", "a.gif"},   {"Width=\"10\"", "WIDTH", "10"}, {"alt='x'", "ALT", "x"},
-      {"alt='x\"", "ALT", "'x\""},     {"alt=\"", "ALT", "\""},         {"alt=\"\"", "ALT", ""},
-      {"alt=\"a\"b\"", "ALT", "a\"b"}, {"border", "BORDER", ""},        {"=x", "", "x"},
-      {"a=b=c", "A", "b=c"},           {"t\xE4=1", "T\xE4", "1"},
+      {"src=a.gif", "SRC", "a.gif"},
+      {"Width=\"10\"", "WIDTH", "10"},
+      {"alt='x'", "ALT", "x"},
+      {"alt='x\"", "ALT", "'x\""},
+      {"alt=\"", "ALT", "\""},
+      {"alt=\"\"", "ALT", ""},
+      {"alt=\"a\"b\"", "ALT", "a\"b"},
+      {"border", "BORDER", ""},
+      {"=x", "=X", ""},
+      {"a=b=c", "A", "b=c"},
+      {"t\xE4=1", "T\xE4", "1"},
+      // White space around the equals sign, as a browser allows it; an equals sign that leads
+      // belongs to the name.
+      {"width = 10", "WIDTH", "10"},
+      {"alt\n=\t'a b'", "ALT", "a b"},
+      {"==x", "=", "x"},
   };
   for (const auto& c : cases) {
     const Attribute attribute = SplitAttribute(c.token);

@@ -141,7 +141,8 @@ TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand)
       {"$(touch pwned); `touch pwned` | & > <.htm", "$(touch${IFS}pwned);|&`x`.gif",
        "$(touch${IFS}pwned);|&`x`.gif"},
       {"new\nline.htm", "'new\nline.gif'", "new\nline.gif"},
-      {"tab\tand\x01control.htm", "tab\tand\x01control.gif", "tab\tand\x01control.gif"},
+      // Outside quotes a tab separates attributes, as in a browser.
+      {"tab\tand\x01control.htm", "\"tab\tand\x01control.gif\"", "tab\tand\x01control.gif"},
       {"long.htm", longName, longName},  // longer than a name may be: it names nothing
   };
   for (const auto& c : cases) {

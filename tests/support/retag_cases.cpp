@@ -38,7 +38,7 @@ const std::vector<RetagGroup>& RetagGroups() {
             R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" align=left hspace="4">)",
             "", 600},
            {R"(<img src="a.gif" alt="First" width=1 height=1 alt=Second>)",
-            R"(<IMG src="a.gif" width="1" height="1" alt="Second" border="0">)", "", 600},
+            R"(<IMG src="a.gif" width="1" height="1" alt="First" border="0">)", "", 600},
            {R"(<img src=a.gif alt="" width=1 height=2 border>)",
             R"(<IMG src="a.gif" width="1" height="2" alt="" border="0">)", "", 600},
            {R"(<img src=a.gif alt=" " width=1 height=2 border="">)",
@@ -49,10 +49,9 @@ const std::vector<RetagGroup>& RetagGroups() {
             R"(<IMG src="a.gif" width="1" height="2" alt="" border="0" =x>)", "", 600},
            {R"(<img src=a.gif  width=1   height=2    >)",
             R"(<IMG src="a.gif" width="1" height="2" alt="" border="0">)", "", 600},
+           // Blanks around the equals sign belong to neither name nor value, as a browser reads.
            {R"(<img src=a.gif width = 10 height=20>)",
-            R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" = 10>)", kA, 600},
-           {R"(<img src=a.gif width='10" height=20>)",
-            R"(<IMG src="a.gif" width="'10"" height="20" alt="" border="0">)", "", 600},
+            R"(<IMG src="a.gif" width="10" height="20" alt="" border="0">)", "", 600},
            {R"(<img src="a.gif" />)",
             R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" />)", kA, 600},
            {R"(<img>)", R"(<img>)", "", 0},
@@ -60,21 +59,16 @@ const std::vector<RetagGroup>& RetagGroups() {
            {R"(<img/>)", R"(<IMG src="" width="" height="" alt="" border="0" />)", kNone, 0},
            {R"(<image src="a.gif">)", R"(<image src="a.gif">)", "", 0},
            {R"(< img src="a.gif">)", R"(< img src="a.gif">)", "", 0},
-           {R"(<imgx src="a.gif">)",
-            R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" x>)", kA, 600},
-           {R"(<IMGSRC=a.gif>)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)",
-            kA, 600},
+           // Only IMG is IMG: other names that begin with the three letters stay as they are.
+           {R"(<imgx src="a.gif">)", R"(<imgx src="a.gif">)", "", 0},
+           {R"(<IMGSRC=a.gif>)", R"(<IMGSRC=a.gif>)", "", 0},
            {R"(<img src="a.gif" alt="it's">)",
             R"(<IMG src="a.gif" width="32" height="16" alt="it's" border="0">)", kA, 600},
+           // Each quote character pairs with its own kind only.
            {R"(<img alt="it's" src="a.gif">)",
-            R"(<IMG src="" width="" height="" alt="it's" src="a.gif" border="0">)", kNone, 0},
-           {R"(<img src=a.gif alt=" width=1 height=2>)",
-            R"(<IMG src="a.gif" width="32" height="16" alt="" width=1 height=2" border="0">)", kA,
-            600},
-           {R"(<img src=a.gif width=1 height=2 title="x >)",
-            R"(<IMG src="a.gif" width="1" height="2" alt="" border="0" title="x>)", "", 600},
-           {R"(<img alt="a>b" src="a.gif">)",
-            R"(<IMG src="" width="" height="" alt=""a" border="0">b" src="a.gif">)", kNone, 0},
+            R"(<IMG src="a.gif" width="32" height="16" alt="it's" border="0">)", kA, 600},
+           // A '>' inside quotes: the tag is cut off there, and left alone.
+           {R"(<img alt="a>b" src="a.gif">)", R"(<img alt="a>b" src="a.gif">)", "", 0},
            {R"(<img src=a.gif><img src=b.jpg>)",
             R"(<IMG src="a.gif" width="32" height="16" alt="" border="0"><IMG src="b.jpg" width="640" height="480" alt="" border="0">)",
             kA + kB, 1500},
@@ -86,16 +80,16 @@ const std::vector<RetagGroup>& RetagGroups() {
            {R"(<p><img src="a.gif")", R"(<p><img src="a.gif")", "", 0},
            {R"(width=5>)", R"(width=5>)", "", 0},
            {R"(a > b < c)", R"(a > b < c)", "", 0},
-           // A tab is no separator: it starts a token that is none of the five.
-           {"<img\tsrc=a.gif>",
-            "<IMG src=\"\" width=\"\" height=\"\" alt=\"\" border=\"0\" \tsrc=a.gif>", kNone, 0},
+           // A tab separates attributes as a blank does.
+           {"<img\tsrc=a.gif>", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", kA,
+            600},
            // A picture named twice counts twice.
            {R"(<img src=a.gif width=1 height=1><img src=a.gif width=1 height=1>)",
             R"(<IMG src="a.gif" width="1" height="1" alt="" border="0"><IMG src="a.gif" width="1" height="1" alt="" border="0">)",
             "", 1200},
        },
-       // 20 x 600 + 1500 + 1200 = 14700 bytes; / 1024 = 14.355
-       "14.36"},
+       // 17 x 600 + 1500 + 1200 = 12900 bytes; / 1024 = 12.598
+       "12.60"},
       {"RetagAll",
        {"/r"},
        {
@@ -157,6 +151,24 @@ const std::vector<RetagGroup>& RetagGroups() {
        },
        // 600 + 43 + 900 = 1543 bytes; / 1024 = 1.507
        "1.51"},
+      // A quote never closed: the tag, and the page after it, is the quoted value's, as a browser
+      // reads it; nothing is rewritten. Each in a document of its own, since the open quote runs
+      // on to the document's end.
+      {"SingleQuoteLeftOpen",
+       {},
+       {{R"(<img src=a.gif width='10" height=20>)", R"(<img src=a.gif width='10" height=20>)", "",
+         0}},
+       "0.00"},
+      {"DoubleQuoteLeftOpen",
+       {},
+       {{R"(<img src=a.gif alt=" width=1 height=2>)", R"(<img src=a.gif alt=" width=1 height=2>)",
+         "", 0}},
+       "0.00"},
+      {"QuoteOpenAtTheTagsEnd",
+       {},
+       {{R"(<img src=a.gif width=1 height=2 title="x >)",
+         R"(<img src=a.gif width=1 height=2 title="x >)", "", 0}},
+       "0.00"},
   };
   return groups;
 }
