@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "document/size_decision.h"
 
 namespace ostrabel {
 
 namespace {
 
-// A spacer picture: never measured again under /r, and never gives its name as alt text.
-constexpr std::string_view kSpacerFile = "SPACE.GIF";
+// A spacer picture never gives its name as alt text.
 constexpr std::string_view kSpacerName = "SPACE";
 
 bool IsQuote(char c) {
@@ -28,15 +28,6 @@ bool EqualsUpper(std::string_view text, std::string_view upper) {
     if (UpperChar(text[i]) != upper[i]) return false;
   }
   return true;
-}
-
-// Whether `text`, upper-cased, contains `upper`, without a copy.
-bool ContainsUpper(std::string_view text, std::string_view upper) {
-  if (upper.size() > text.size()) return false;
-  for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
-    if (EqualsUpper(text.substr(i, upper.size()), upper)) return true;
-  }
-  return false;
 }
 
 void AppendQuoted(std::string& out, std::string_view name, std::string_view value) {
@@ -106,13 +97,11 @@ void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, st
   }
 
   scratch.src.assign(src);
-  if (context.RetagAll && !ContainsUpper(src, kSpacerFile)) width = {};
   if (context.AltFromName && alt.empty()) alt = AltFromPictureName(src);
-  if (width.empty() || height.empty()) {
-    context.Measure.ProbeImageSize(scratch.src, scratch.width, scratch.height);
-    width = scratch.width;
-    height = scratch.height;
-  }
+  DecideSizes(width, height, context.RetagAll, scratch.src, context.Measure, scratch.width,
+              scratch.height);
+  width = scratch.width;
+  height = scratch.height;
   if (border.empty()) border = "0";
 
   out.append("IMG ");

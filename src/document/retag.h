@@ -8,6 +8,7 @@
 
 #include "common/options.h"
 #include "common/picture_measure.h"
+#include "common/text.h"
 #include "document/document.h"
 
 namespace ostrabel {
@@ -16,7 +17,7 @@ struct RetagContext {
   bool RetagAll = false;
   bool AltFromName = false;
   PictureMeasure& Measure;
-  int64_t& ImageBytes;
+  ByteTotal& ImageBytes;
 };
 
 // One token of a tag: its name as written and its value freed of one enclosing pair of like

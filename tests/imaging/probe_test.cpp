@@ -21,9 +21,10 @@ class ProbeTest : public testing::Test {
   std::string Probe(const std::string& name) {
     StringOutput console;
     ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
-    std::string width = "old", height = "old";
-    measure.ProbeImageSize(name, width, height);
-    return console.Text() + "[" + width + "|" + height + "]";
+    const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+    if (!size) return console.Text() + "[|]";
+    return console.Text() + "[" + std::to_string(size->Width) + "|" +
+           std::to_string(size->Height) + "]";
   }
   int64_t Bytes(const std::string& name) {
     StringOutput console;
