@@ -9,8 +9,8 @@
 
 #include <csetjmp>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -26,10 +26,11 @@ namespace {
 
 constexpr size_t kPieceSize = 4096;
 
-// APP1, where Exif data lives, and how much of it is kept: a marker segment holds at most 65533
-// bytes, so the whole of one.
+// APP1, where Exif data lives, and how much of each is kept: the orientation stands in the first
+// IFD, which cameras and editors write right after the TIFF header (offset 8), so 1 KiB holds it
+// with room for 80 entries before it. The rest of a segment is skipped unread.
 constexpr int kExifMarker = JPEG_APP0 + 1;
-constexpr unsigned kExifSavedBytes = 0xFFFF;
+constexpr unsigned kExifSavedBytes = 1024;
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kTiffShort = 3;
 
@@ -175,7 +176,7 @@ bool ReadHeaderThroughLibjpeg(Session* s) {
   }
   jpeg_create_decompress(&s->cinfo);
   s->cinfo.src = &s->source.pub;
-  // The Exif segment is kept (one marker segment at most) for its orientation.
+  // The start of each APP1 segment is kept for the Exif orientation.
   jpeg_save_markers(&s->cinfo, kExifMarker, kExifSavedBytes);
   jpeg_read_header(&s->cinfo, TRUE);
   // The question a decoder asks next; after a header read in full it cannot fail, and the answer

@@ -124,8 +124,8 @@ ProbingMeasure::ProbeResult ProbingMeasure::Probe(const std::string& fileName) {
     return result;
   }
   result.size = MeasuredSize{size->width, size->height};
-  result.line = "  " + fileName + " (" + DecimalText(size->width) + " x " +
-                DecimalText(size->height) + ")";
+  result.line =
+      "  " + fileName + " (" + DecimalText(size->width) + " x " + DecimalText(size->height) + ")";
   return result;
 }
 

@@ -26,15 +26,6 @@ RunResult RunBounded(const std::string& folder, const std::vector<std::string>& 
   return result;
 }
 
-int32_t Little16(const std::string& b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-int32_t Big32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return static_cast<int32_t>(v);
-}
-
 // A UNIX socket bound at `path`, left in place when its handle is closed.
 void MakeSocket(const std::string& path) {
   const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -54,45 +45,45 @@ struct Outcome {
   std::string text;
 };
 
-Outcome Measured(const std::string& name, int32_t w, int32_t h, size_t bytes) {
-  return {true, "  " + name + " (" + std::to_string(w) + " x " + std::to_string(h) + ")\r\n" +
-                    Report(KbFigure(static_cast<int64_t>(bytes)))};
-}
-
 TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
   std::string garbage;
   for (int i = 0; garbage.size() < 100; ++i) garbage += "no picture " + std::to_string(i) + " ";
   const std::string png = Fixture("probe/basn2c16.png");
+  // A supported name is read as what its first bytes show; content that shows nothing goes by
+  // the extension, where a cut GIF or PNG header is not measurable.
   const struct {
     const char* what;
     std::string bytes;
-    bool jpegStart;  // starts with a start-of-image marker
+    const char* shows;  // upper-case extension of the kind the first bytes show, or ""
   } contents[] = {
-      {"gif cut in its header", Gif(300, 200, 8), false},
-      {"png cut in its header", png.substr(0, 20), false},
-      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), true},
-      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), false},
-      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), false},
-      {"garbage", garbage, false},
-      {"one byte", "\xFF", false},
+      {"gif cut in its header", Gif(300, 200, 8), ".GIF"},
+      {"png cut in its header", png.substr(0, 20), ".PNG"},
+      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), ".JPG"},
+      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), ".BMP"},
+      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), ".WMF"},
+      {"garbage", garbage, ""},
+      {"one byte", "\xFF", ""},
   };
   for (const auto& content : contents) {
     const std::string& b = content.bytes;
     for (const std::string extension :
          {".gif", ".GIF", ".png", ".ping", ".jpg", ".JPEG", ".bmp", ".wmf", ".emf", ".tif", ""}) {
       const std::string name = "picture" + extension;
-      const std::string upper = UpperCase(extension);
+      std::string upper = UpperCase(extension);
+      if (upper == ".PING") upper = ".PNG";
+      if (upper == ".JPEG") upper = ".JPG";
+      const bool supported = upper == ".GIF" || upper == ".PNG" || upper == ".JPG" ||
+                             upper == ".BMP" || upper == ".WMF";
+      if (supported && *content.shows != '\0') upper = content.shows;
       Outcome expected;
-      if (upper == ".GIF") {
-        expected = b.size() >= 10 ? Measured(name, Little16(b, 6), Little16(b, 8), b.size())
-                                  : Measured(name, 0, 0, b.size());
-      } else if (upper == ".PNG" || upper == ".PING") {
-        expected = b.size() >= 24 ? Measured(name, Big32(b, 16), Big32(b, 20), b.size())
-                                  : Measured(name, 0, 0, b.size());
-      } else if (upper == ".JPG" || upper == ".JPEG") {
-        expected = {
-            false, FailureReport(
-                       "EJPEG", "JPEG-Fehler #" + std::to_string(content.jpegStart ? JERR_BAD_LENGTH
+      if (upper == ".GIF" || upper == ".PNG") {
+        // Every GIF and PNG content here is cut short of its size, or no picture at all.
+        expected = {true, "  " + name + " not supported file type\r\n" +
+                              Report(KbFigure(static_cast<int64_t>(b.size())))};
+      } else if (upper == ".JPG") {
+        const bool jpegStart = b.compare(0, 2, "\xFF\xD8") == 0;
+        expected = {false, FailureReport(
+                               "EJPEG", "JPEG-Fehler #" + std::to_string(jpegStart ? JERR_BAD_LENGTH
                                                                                    : JERR_NO_SOI))};
       } else if (upper == ".BMP") {
         expected = b.size() < 14 || b.compare(0, 2, "BM") == 0
@@ -172,8 +163,8 @@ TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
 }
 
 TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
-  // A loop names nothing; a FIFO or a device is no folder, so it exists, and it is read as the
-  // empty file its size says it is: opening it never waits for a writer.
+  // A loop names nothing; a FIFO, a device or a socket is no regular file, so it is not found and
+  // never opened (opening some devices changes the machine's state while they are open).
   TempDir dir;
   std::filesystem::create_symlink("loop.gif", dir / "loop.gif");
   std::filesystem::create_symlink("loop.jpg", dir / "loop.jpg");
@@ -197,21 +188,21 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
                                " page.htm\r\n"
                                "  loop.gif not found\r\n"
                                "  loop.jpg not found\r\n"
-                               "  fifo.gif (0 x 0)\r\n"
-                               "  fifo.jpg (0 x 0)\r\n"
-                               "  fifo.bmp (0 x 0)\r\n"
-                               "  zero.png (0 x 0)\r\n"
-                               "  random.jpeg (0 x 0)\r\n"
-                               "  socket.gif (0 x 0)\r\n"
-                               "  socket.jpg (0 x 0)\r\n" +
+                               "  fifo.gif not found\r\n"
+                               "  fifo.jpg not found\r\n"
+                               "  fifo.bmp not found\r\n"
+                               "  zero.png not found\r\n"
+                               "  random.jpeg not found\r\n"
+                               "  socket.gif not found\r\n"
+                               "  socket.jpg not found\r\n" +
                                Report("0.00"));
-  // An empty metafile is no metafile, wherever its emptiness comes from.
-  WriteFileBytes(dir / "page.htm", "<img src=zero.wmf>");
-  result = RunBounded(dir.Path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            kBanner + " page.htm\r\n" + FailureReport("EInvalidGraphic", "Metadatei ist ungültig"));
-  EXPECT_EQ(ReadFileBytes(dir / "page.htm"), "<img src=zero.wmf>");
+  // Not even a metafile's reader sees a device.
+  WriteFileBytes(dir / "page.htm", "<img src=zero.wmf width=3 height=4>");
+  result = RunBounded(dir.Path(), {"/r"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.htm\r\n  zero.wmf not found\r\n" + Report("0.00"));
+  EXPECT_EQ(ReadFileBytes(dir / "page.htm"),
+            "<IMG src=\"zero.wmf\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\r\n");
 }
 
 TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {

@@ -65,7 +65,7 @@ TEST(Tables, WithoutFlags) {
           {R"(<img src="a.gif">)", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)",
            A, 600},
           {R"(<img src="x.gif" width="10">)",
-           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
+           R"(<IMG src="x.gif" width="10" height="" alt="" border="0">)", X, 0},
           {R"(<img src="x.gif" width="10" height="20">)",
            R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", "", 0},
           {R"(<img >)", R"(<IMG src="" width="" height="" alt="" border="0">)", "   not found\r\n",
@@ -90,7 +90,7 @@ TEST(Tables, RetagAll) {
           {R"(<img src="myspace.gif" width=5 height=5>)",
            R"(<IMG src="myspace.gif" width="5" height="5" alt="" border="0">)", "", 0},
           {R"(<img src="x.gif" width=10 height=20>)",
-           R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", X, 0},
+           R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", X, 0},
           {R"(<img src="images/space.gif">)",
            R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", SPACE, 43},
       });
