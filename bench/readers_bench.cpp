@@ -57,12 +57,11 @@ BENCHMARK(BM_ReadMetafile);
 void ProbeFile(benchmark::State& state, const std::string& file) {
   ostrabel::StringOutput console;
   const auto files = ostrabel::MakeSystemFileSystem();
-  std::string width, height;
   for (auto _ : state) {
     // A new measure each time: one would remember the picture after the first probe.
     ostrabel::ProbingMeasure measure(*files, console, ostrabel::kDefaultPixelsPerInch);
-    measure.ProbeImageSize(kImages + file, width, height);
-    benchmark::DoNotOptimize(width);
+    auto size = measure.ProbeImageSize(kImages + file);
+    benchmark::DoNotOptimize(size);
   }
 }
 void BM_ProbeGif(benchmark::State& state) {

@@ -13,9 +13,8 @@ using ostrabel::RetagContext;
 
 class FixedMeasure final : public PictureMeasure {
  public:
-  void ProbeImageSize(const std::string&, std::string& width, std::string& height) override {
-    width = "32";
-    height = "16";
+  std::optional<ostrabel::MeasuredSize> ProbeImageSize(const std::string&) override {
+    return ostrabel::MeasuredSize{32, 16};
   }
   int64_t PictureFileBytes(const std::string&) override { return 600; }
 };
@@ -30,7 +29,7 @@ const char* const kShortLines[] = {
 
 void BM_RetagLineShort(benchmark::State& state) {
   FixedMeasure measure;
-  int64_t bytes = 0;
+  ostrabel::ByteTotal bytes = 0;
   RetagContext context{false, false, measure, bytes};
   std::string rewritten;
   size_t processed = 0;
@@ -54,7 +53,7 @@ void BM_RetagLineLong(benchmark::State& state) {
     line.append(100 - (i % 2 ? 53 : 34), ' ');
   }
   FixedMeasure measure;
-  int64_t bytes = 0;
+  ostrabel::ByteTotal bytes = 0;
   RetagContext context{false, false, measure, bytes};
   std::string rewritten;
   for (auto _ : state) {

@@ -1,14 +1,13 @@
-// The kB figure of a byte count: for every count that is not negative, whole kilobytes in decimal
-// without leading zeros, a dot and two decimals, equal to bytes / 1024 rounded half up to two
-// decimals as a schoolbook long division on the decimal digits works it out. Negative counts only
-// have to come back without a crash.
+// The kB figure of a byte count (a 128-bit total): for every count that is not negative, whole
+// kilobytes in decimal without leading zeros, a dot and two decimals, equal to bytes / 1024
+// rounded half up to two decimals as a schoolbook long division on the decimal digits works it
+// out. Negative counts come back in the same form after a minus sign.
 //
-// Input: a mode byte, then up to 8 bytes of a little-endian value (missing bytes are 0). The mode
+// Input: a mode byte, then up to 16 bytes of a little-endian value (missing bytes are 0). The mode
 // steers the value to where faults hide: raw, near 0, near the largest count, just around a
 // rounding half-way point, or negative.
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "common/text.h"
@@ -17,15 +16,15 @@ namespace {
 
 // The figure's argument. The oracle below works on decimal text, so a wider count only needs a
 // wider Bytes, Unsigned and decoding.
-using Bytes = int64_t;
-using Unsigned = uint64_t;
+using Bytes = __int128;
+using Unsigned = unsigned __int128;
 
 constexpr unsigned kBytesPerKb = 1024;
 
 std::string DecimalDigits(Unsigned value) {
   std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
     value /= 10;
   } while (value != 0);
   return digits;
@@ -78,7 +77,7 @@ bool WellFormed(const std::string& figure) {
 Bytes Decode(const uint8_t* data, size_t size) {
   Unsigned raw = 0;
   for (size_t i = 1; i < size && i <= sizeof raw; ++i) raw |= Unsigned{data[i]} << (8 * (i - 1));
-  constexpr Bytes kMax = std::numeric_limits<Bytes>::max();
+  constexpr Bytes kMax = static_cast<Bytes>(~Unsigned{0} >> 1);
   switch (size == 0 ? 0 : data[0] % 5) {
     case 0:
       return static_cast<Bytes>(raw);
@@ -94,7 +93,7 @@ Bytes Decode(const uint8_t* data, size_t size) {
       return static_cast<Bytes>(halfway) + static_cast<Bytes>(raw & 0xF) - 8;
     }
     default:
-      return static_cast<Bytes>(raw | (Unsigned{1} << 63));  // negative
+      return static_cast<Bytes>(raw | (Unsigned{1} << 127));  // negative
   }
 }
 
@@ -103,7 +102,10 @@ Bytes Decode(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes bytes = Decode(data, size);
   const std::string figure = ostrabel::KbFigure(bytes);
-  if (bytes < 0) return 0;
+  if (bytes < 0) {
+    if (!WellFormed(figure[0] == '-' ? figure.substr(1) : figure)) std::abort();
+    return 0;
+  }
   if (!WellFormed(figure)) std::abort();
   if (figure != ExpectedFigure(static_cast<Unsigned>(bytes))) std::abort();
   return 0;

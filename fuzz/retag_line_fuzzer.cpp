@@ -20,13 +20,10 @@ namespace {
 // "not found" and leaves the numbers empty.
 class StandInMeasure final : public ostrabel::PictureMeasure {
  public:
-  void ProbeImageSize(const std::string& fileName, std::string& width,
-                      std::string& height) override {
-    width.clear();
-    height.clear();
-    if (fileName.empty()) return;
-    width = std::to_string(fileName.size());
-    height = std::to_string(static_cast<unsigned char>(fileName.back()));
+  std::optional<ostrabel::MeasuredSize> ProbeImageSize(const std::string& fileName) override {
+    if (fileName.empty()) return std::nullopt;
+    return ostrabel::MeasuredSize{static_cast<int32_t>(fileName.size()),
+                                  static_cast<unsigned char>(fileName.back())};
   }
   int64_t PictureFileBytes(const std::string& fileName) override {
     ++tags;
@@ -171,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckOneTag(line, retagAll, altFromName);
 
   StandInMeasure measure;
-  int64_t imageBytes = 0;
+  ostrabel::ByteTotal imageBytes = 0;
   ostrabel::RetagContext context{retagAll, altFromName, measure, imageBytes};
   std::string rewritten = "untouched";
   const bool changed = ostrabel::RetagLine(line, context, rewritten);
@@ -185,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Count(rewritten, '>') != Count(line, '>')) std::abort();
   // A rewritten tag is an IMG tag again, and no new one appears.
   StandInMeasure again;
-  int64_t againBytes = 0;
+  ostrabel::ByteTotal againBytes = 0;
   ostrabel::RetagContext againContext{retagAll, altFromName, again, againBytes};
   std::string twice;
   if (!ostrabel::RetagLine(rewritten, againContext, twice) || again.tags != measure.tags) {

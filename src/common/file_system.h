@@ -61,9 +61,13 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The existence test: an entry of that name exists and is not a folder. The name is used
-  // unchanged, relative to the current folder.
+  // The existence test: the name, symbolic links followed, leads to a regular file (a folder,
+  // device, FIFO or socket is no picture and is never opened). The name is used unchanged,
+  // relative to the current folder.
   virtual bool FileExists(const std::string& name) = 0;
+  // The size in bytes of the file a name that passes the existence test leads to, taken without
+  // opening it; -1 when the name fails the test.
+  virtual int64_t FileBytes(const std::string& name) = 0;
   virtual std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
                                                    PictureAccess access) = 0;
   // Opens a document and reads it in one piece.

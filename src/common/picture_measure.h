@@ -3,17 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ostrabel {
 
+// A picture's width and height in pixels as a browser shows it. Metafiles can give negative
+// values, so both are signed.
+struct MeasuredSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  friend bool operator==(const MeasuredSize&, const MeasuredSize&) = default;
+};
+
 class PictureMeasure {
  public:
   virtual ~PictureMeasure() = default;
-  // Empties width and height, then fills both with decimal numbers if the picture can be
-  // measured; reports the outcome on the console.
-  virtual void ProbeImageSize(const std::string& fileName, std::string& width,
-                              std::string& height) = 0;
+  // Measures the picture a tag names and reports the outcome on the console; nothing when the
+  // picture cannot be measured (not found, not supported, not a picture).
+  virtual std::optional<MeasuredSize> ProbeImageSize(const std::string& fileName) = 0;
   // The size in bytes of the picture file, or 0 when the name fails the existence test.
   virtual int64_t PictureFileBytes(const std::string& fileName) = 0;
 };

@@ -20,7 +20,11 @@ std::string_view FileExtension(std::string_view fileName);
 // Decimal text: minus sign for negatives, no leading zeros, "0" for zero.
 std::string DecimalText(int64_t value);
 
-// Bytes as kilobytes with two decimals, the third decimal rounding half up: 128 gives "0.13".
-std::string KbFigure(int64_t bytes);
+// A sum of picture sizes: 128 bits, so no count of 64-bit sizes a run can add up overflows it.
+using ByteTotal = __int128;
+
+// Bytes as kilobytes with two decimals, the third decimal rounding half up (towards plus
+// infinity): 128 gives "0.13", -1000 gives "-0.98". Exact for every value.
+std::string KbFigure(ByteTotal bytes);
 
 }  // namespace ostrabel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+
 namespace ostrabel {
 
 struct Document {
@@ -15,8 +17,9 @@ struct Document {
   // Whether saving would write other bytes than were read: a rewritten tag, or a line end that
   // becomes CR LF. An unchanged document is not written at all.
   bool Changed = false;
-  // Bytes of the pictures the document's tags name; 64 bits so totals past 2 GiB stay right.
-  int64_t ImageBytes = 0;
+  // Bytes of the pictures the document's tags name; 128 bits, so any number of tags naming files
+  // of any 64-bit size adds up exactly.
+  ByteTotal ImageBytes = 0;
 };
 
 }  // namespace ostrabel

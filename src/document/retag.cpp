@@ -4,13 +4,13 @@
 #include <iterator>
 
 #include "common/text.h"
+#include "document/size_decision.h"
 
 namespace ostrabel {
 
 namespace {
 
-// A spacer picture: never measured again under /r, and never gives its name as alt text.
-constexpr std::string_view kSpacerFile = "SPACE.GIF";
+// A spacer picture never gives its name as alt text.
 constexpr std::string_view kSpacerName = "SPACE";
 
 bool IsQuote(char c) {
@@ -88,15 +88,6 @@ bool EqualsUpper(std::string_view text, std::string_view upper) {
     if (UpperChar(text[i]) != upper[i]) return false;
   }
   return true;
-}
-
-// Whether `text`, upper-cased, contains `upper`, without a copy.
-bool ContainsUpper(std::string_view text, std::string_view upper) {
-  if (upper.size() > text.size()) return false;
-  for (size_t i = 0; i + upper.size() <= text.size(); ++i) {
-    if (EqualsUpper(text.substr(i, upper.size()), upper)) return true;
-  }
-  return false;
 }
 
 // A double quote inside the value is written as &quot;, so the written value ends where it
@@ -201,13 +192,11 @@ void RewriteImgTagWith(std::string_view tagText, const RetagContext& context, st
   if (tokenStart != kNone) take(t.substr(tokenStart, tokenEnd - tokenStart));
 
   scratch.src.assign(src);
-  if (context.RetagAll && !ContainsUpper(src, kSpacerFile)) width = {};
   if (context.AltFromName && alt.empty()) alt = AltFromPictureName(src);
-  if (width.empty() || height.empty()) {
-    context.Measure.ProbeImageSize(scratch.src, scratch.width, scratch.height);
-    width = scratch.width;
-    height = scratch.height;
-  }
+  DecideSizes(width, height, context.RetagAll, scratch.src, context.Measure, scratch.width,
+              scratch.height);
+  width = scratch.width;
+  height = scratch.height;
   if (border.empty()) border = "0";
 
   out.append("IMG ");

@@ -9,6 +9,7 @@
 
 #include "common/options.h"
 #include "common/picture_measure.h"
+#include "common/text.h"
 #include "document/document.h"
 
 namespace ostrabel {
@@ -23,7 +24,7 @@ struct RetagContext {
   bool RetagAll = false;
   bool AltFromName = false;
   PictureMeasure& Measure;
-  int64_t& ImageBytes;
+  ByteTotal& ImageBytes;
   // Where each changed tag is recorded, or nullptr.
   std::vector<TagChange>* Changes = nullptr;
 };

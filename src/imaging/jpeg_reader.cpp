@@ -8,7 +8,9 @@
 #include "imaging/jpeg_reader.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -23,6 +25,41 @@ namespace ostrabel {
 namespace {
 
 constexpr size_t kPieceSize = 4096;
+
+// APP1, where Exif data lives, and how much of each is kept: the orientation stands in the first
+// IFD, which cameras and editors write right after the TIFF header (offset 8), so 1 KiB holds it
+// with room for 80 entries before it. The rest of a segment is skipped unread.
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr unsigned kExifSavedBytes = 1024;
+constexpr uint16_t kOrientationTag = 0x0112;
+constexpr uint16_t kTiffShort = 3;
+
+// The orientation tag of a TIFF structure's first IFD (Exif's layout), 0 when there is none.
+int TiffOrientation(const JOCTET* tiff, size_t length) {
+  if (length < 8) return 0;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+  auto read16 = [&](size_t at) {
+    return little ? static_cast<uint16_t>(tiff[at] | (tiff[at + 1] << 8))
+                  : static_cast<uint16_t>((tiff[at] << 8) | tiff[at + 1]);
+  };
+  auto read32 = [&](size_t at) {
+    return little ? (uint32_t{read16(at + 2)} << 16) | read16(at)
+                  : (uint32_t{read16(at)} << 16) | read16(at + 2);
+  };
+  if (read16(2) != 42) return 0;
+  const uint32_t ifd = read32(4);
+  if (ifd > length || length - ifd < 2) return 0;
+  const size_t entries = read16(ifd);
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (entry + 12 > length) break;
+    if (read16(entry) != kOrientationTag) continue;
+    if (read16(entry + 2) != kTiffShort) return 0;
+    return read16(entry + 8);
+  }
+  return 0;
+}
 
 // What the source hands the library once the bytes are used up: an end-of-image marker, so a
 // truncated stream ends at a marker boundary rather than in the middle of nowhere.
@@ -52,6 +89,7 @@ struct Session {
   int errorCode;
   JDIMENSION width;
   JDIMENSION height;
+  int orientation;
 };
 static_assert(std::is_trivially_destructible_v<Session>);
 
@@ -115,6 +153,19 @@ void SkipInputData(j_decompress_ptr cinfo, long numBytes) {
   src->nextOffset = beyond > src->size - src->nextOffset ? src->size : src->nextOffset + beyond;
 }
 
+// The Exif orientation (1 to 8) of the first APP1 segment that holds Exif data, 0 without one.
+// Only IFD0 is looked at, within the bytes saved.
+int ExifOrientationOf(jpeg_saved_marker_ptr marker) {
+  for (; marker != nullptr; marker = marker->next) {
+    if (marker->marker != kExifMarker) continue;
+    const JOCTET* data = marker->data;
+    const size_t length = marker->data_length;
+    if (length < 6 || std::memcmp(data, "Exif\0\0", 6) != 0) continue;
+    return TiffOrientation(data + 6, length - 6);
+  }
+  return 0;
+}
+
 // Runs the library; true when the header was read. Only plain data in this frame, as longjmp
 // lands here.
 bool ReadHeaderThroughLibjpeg(Session* s) {
@@ -125,12 +176,15 @@ bool ReadHeaderThroughLibjpeg(Session* s) {
   }
   jpeg_create_decompress(&s->cinfo);
   s->cinfo.src = &s->source.pub;
+  // The start of each APP1 segment is kept for the Exif orientation.
+  jpeg_save_markers(&s->cinfo, kExifMarker, kExifSavedBytes);
   jpeg_read_header(&s->cinfo, TRUE);
   // The question a decoder asks next; after a header read in full it cannot fail, and the answer
   // is not needed.
   (void)jpeg_has_multiple_scans(&s->cinfo);
   s->width = s->cinfo.image_width;
   s->height = s->cinfo.image_height;
+  s->orientation = ExifOrientationOf(s->cinfo.marker_list);
   jpeg_destroy_decompress(&s->cinfo);
   return true;
 }
@@ -161,7 +215,8 @@ PictureSize ReadJpegSize(ByteSource& source) {
   src.pub.resync_to_restart = jpeg_resync_to_restart;
   src.pub.term_source = TermSource;
   src.bytes = &source;
-  src.size = size;
+  // Past the bound the file reads as ended, so libjpeg's hunt for a marker stays short.
+  src.size = size < kPictureReadBound ? size : kPictureReadBound;
   src.piece = piece.get();
   src.readFailure = &readFailure;
 
@@ -169,7 +224,13 @@ PictureSize ReadJpegSize(ByteSource& source) {
     if (readFailure) std::rethrow_exception(readFailure);
     throw EJPEG(session.errorCode, RaiseSite());
   }
-  return PictureSize{static_cast<int32_t>(session.width), static_cast<int32_t>(session.height)};
+  const PictureSize stored{static_cast<int32_t>(session.width),
+                           static_cast<int32_t>(session.height)};
+  // Orientations 5 to 8 turn the picture by a quarter: it shows with width and height swapped.
+  if (session.orientation >= 5 && session.orientation <= 8) {
+    return PictureSize{stored.height, stored.width};
+  }
+  return stored;
 }
 
 }  // namespace ostrabel

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "common/file_system.h"
+#include "common/byte_source.h"
+#include "imaging/picture_kind.h"
 #include "imaging/picture_size.h"
 
 namespace ostrabel {
 
-// Reads a .jpg, .jpeg, .bmp or .wmf picture (any case) with the reader for its kind and gives
-// its width and height. Every failure is raised with its kind and message; another extension
-// fails with EInvalidGraphic.
-PictureSize LoadPicture(FileSystem& files, const std::string& fileName,
-                        int32_t screenPixelsPerInch);
+// Reads the picture in `source` with the reader for `kind` (kJpeg, kBitmap or kMetafile; the
+// probe chooses it by name and content) and gives its width and height. No reader is served a
+// byte past kPictureReadBound. Every failure is raised with its kind and message.
+PictureSize LoadPicture(ByteSource& source, PictureKind kind, int32_t screenPixelsPerInch);
 
 }  // namespace ostrabel

@@ -1,5 +1,7 @@
 #include "imaging/probe.h"
 
+#include <cstring>
+
 #include "common/byte_order.h"
 #include "common/text.h"
 #include "imaging/loader.h"
@@ -12,6 +14,13 @@ constexpr size_t kGifWidthOffset = 6;
 constexpr size_t kGifHeightOffset = 8;
 constexpr size_t kPngWidthOffset = 16;
 constexpr size_t kPngHeightOffset = 20;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 }  // namespace
 
 PictureSize GifHeaderSize(const unsigned char (&header)[kGifHeaderBytes]) {
@@ -24,67 +33,103 @@ PictureSize PngHeaderSize(const unsigned char (&header)[kPngHeaderBytes]) {
                      static_cast<int32_t>(BigEndian32(header + kPngHeightOffset))};
 }
 
+std::string FilePathOfUrl(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  url = url.substr(0, url.find('?'));
+  std::string path;
+  path.reserve(url.size());
+  for (size_t i = 0; i < url.size(); ++i) {
+    const char c = url[i];
+    if (c == '\\') {
+      path.push_back('/');
+    } else if (c == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 &&
+               HexValue(url[i + 2]) >= 0) {
+      path.push_back(static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])));
+      i += 2;
+    } else {
+      path.push_back(c);
+    }
+  }
+  return path;
+}
+
 // What one probe found out, before anything is printed.
 struct ProbingMeasure::ProbeResult {
   std::string line;  // the console line, without its line end
-  std::string width, height;
+  std::optional<MeasuredSize> size;
   // The file's size in bytes when the probe learnt it as the tally would (the existence test
-  // failed, or the file was opened read-only and sized); -1 when it did not.
+  // failed, or the file was opened and sized); -1 when it did not.
   int64_t fileBytes = -1;
 };
 
-// Opens the picture read-only, sizes it and reads its first bytes into header; a file shorter
-// than the header is not read. Returns whether the header was read.
-template <size_t N>
-bool ProbingMeasure::ReadHeader(const std::string& fileName, unsigned char (&header)[N],
-                                int64_t& fileBytes) {
-  const std::unique_ptr<PictureFile> file = files_.OpenPicture(fileName, PictureAccess::kShared);
-  fileBytes = file->Size();
-  const bool whole = fileBytes >= static_cast<int64_t>(N);
-  if (whole) file->ReadExact(0, header, N);
-  file->Close();
-  return whole;
+std::optional<std::string> ProbingMeasure::Locate(const std::string& fileName) {
+  if (files_.FileExists(fileName)) return fileName;
+  std::string path = FilePathOfUrl(fileName);
+  if (path != fileName && files_.FileExists(path)) return path;
+  return std::nullopt;
 }
 
 ProbingMeasure::ProbeResult ProbingMeasure::Probe(const std::string& fileName) {
   ProbeResult result;
-  if (!files_.FileExists(fileName)) {
+  const std::optional<std::string> path = Locate(fileName);
+  if (!path) {
     result.line = "  " + fileName + " not found";
     result.fileBytes = 0;
     return result;
   }
-  PictureSize size;
-  switch (KindOfName(fileName)) {
+  const std::string notSupported = "  " + fileName + " not supported file type";
+  const PictureKind byName = KindOfName(*path);
+  if (byName == PictureKind::kUnsupported) {
+    result.line = notSupported;
+    return result;
+  }
+  // GIF and PNG headers are read here without a lock; the loader's kinds are opened as a load,
+  // whose failures are its own.
+  const bool header = byName == PictureKind::kGif || byName == PictureKind::kPng;
+  const std::unique_ptr<PictureFile> file =
+      files_.OpenPicture(*path, header ? PictureAccess::kShared : PictureAccess::kForLoad);
+  result.fileBytes = file->Size();
+  unsigned char head[kContentHeadBytes] = {};
+  const size_t got = file->ReadAt(0, head, sizeof head);
+  const std::string_view headView(reinterpret_cast<const char*>(head), got);
+
+  std::optional<PictureSize> size;
+  switch (ReaderFor(byName, headView)) {
+    case PictureKind::kGif:
+      if (got >= kGifHeaderBytes) {
+        unsigned char gif[kGifHeaderBytes];
+        std::memcpy(gif, head, sizeof gif);
+        size = GifHeaderSize(gif);
+      }
+      break;
+    case PictureKind::kPng:
+      if (got >= kPngHeaderBytes) {
+        unsigned char png[kPngHeaderBytes];
+        std::memcpy(png, head, sizeof png);
+        // A size with its top bit set is no PNG size: a browser refuses the picture.
+        if (png[kPngWidthOffset] < 0x80 && png[kPngHeightOffset] < 0x80) size = PngHeaderSize(png);
+      }
+      break;
     case PictureKind::kJpeg:
     case PictureKind::kBitmap:
     case PictureKind::kMetafile:
-      size = LoadPicture(files_, fileName, screenPixelsPerInch_);
+      size = LoadPicture(*file, ReaderFor(byName, headView), screenPixelsPerInch_);
       break;
-    case PictureKind::kGif: {
-      unsigned char header[kGifHeaderBytes];
-      // A file shorter than its header measures 0 x 0.
-      if (ReadHeader(fileName, header, result.fileBytes)) size = GifHeaderSize(header);
-      break;
-    }
-    case PictureKind::kPng: {
-      unsigned char header[kPngHeaderBytes];
-      if (ReadHeader(fileName, header, result.fileBytes)) size = PngHeaderSize(header);
-      break;
-    }
     case PictureKind::kUnsupported:
-      result.line = "  " + fileName + " not supported file type";
-      return result;
+      break;
   }
-  result.width = DecimalText(size.width);
-  result.height = DecimalText(size.height);
-  result.line = "  " + fileName + " (" + result.width + " x " + result.height + ")";
+  file->Close();
+  if (!size) {
+    result.line = notSupported;
+    return result;
+  }
+  result.size = MeasuredSize{size->width, size->height};
+  result.line =
+      "  " + fileName + " (" + DecimalText(size->width) + " x " + DecimalText(size->height) + ")";
   return result;
 }
 
-void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& width,
-                                    std::string& height) {
-  width.clear();
-  height.clear();
+std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fileName) {
   auto found = pictures_.find(fileName);
   if (found == pictures_.end() || !found->second.probed) {
     // A failure leaves nothing behind, so a later tag would meet it again.
@@ -94,29 +139,25 @@ void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& wi
     picture.probed = true;
     picture.line = std::move(result.line);
     picture.line.append("\r\n");
-    picture.width = std::move(result.width);
-    picture.height = std::move(result.height);
+    picture.size = result.size;
     if (result.fileBytes >= 0 && !picture.sized) {
       picture.sized = true;
       picture.bytes = result.fileBytes;
     }
   }
   const Picture& picture = found->second;
-  width = picture.width;
-  height = picture.height;
   // The whole line in one write, as Output::Line does it.
   console_.Write(picture.line);
+  return picture.size;
 }
 
 int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {
   auto found = pictures_.find(fileName);
   if (found != pictures_.end() && found->second.sized) return found->second.bytes;
-  int64_t bytes = 0;
-  if (files_.FileExists(fileName)) {
-    const std::unique_ptr<PictureFile> file = files_.OpenPicture(fileName, PictureAccess::kShared);
-    bytes = file->Size();
-    file->Close();
-  }
+  // Nothing measured: the size as the file system lists it, without opening the file.
+  const std::optional<std::string> path = Locate(fileName);
+  const int64_t listed = path ? files_.FileBytes(*path) : -1;
+  const int64_t bytes = listed < 0 ? 0 : listed;
   Picture& picture = found != pictures_.end() ? found->second : pictures_[fileName];
   picture.sized = true;
   picture.bytes = bytes;

@@ -32,6 +32,31 @@ TEST(KbFigure, RoundsTheThirdDecimalHalfUp) {
   for (const auto& c : cases) EXPECT_EQ(KbFigure(c.bytes), c.figure) << c.bytes;
 }
 
+TEST(KbFigure, AnyTotalOfSixtyFourBitSizesIsExactAndNegativesReadRight) {
+  const ByteTotal kLargestFile = INT64_MAX;
+  struct Case {
+    ByteTotal bytes;
+    const char* figure;
+  } cases[] = {
+      // Two tags naming a sparse file of 2^62 bytes, and many naming the largest file there is.
+      {ByteTotal{2} << 62, "9007199254740992.00"},
+      {kLargestFile * 2, "18014398509481984.00"},
+      {kLargestFile * 1000000, "9007199254740991999023.44"},
+      {(ByteTotal{1} << 126), "83076749736557242056487941267521536.00"},
+      // Rounded half up, towards plus infinity, on either side of zero.
+      {-1, "0.00"},
+      {-5, "0.00"},
+      {-6, "-0.01"},
+      {-512, "-0.50"},
+      {-1000, "-0.98"},
+      {-1024, "-1.00"},
+      {ByteTotal{INT64_MIN}, "-9007199254740992.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KbFigure(c.bytes), c.figure) << static_cast<double>(c.bytes);
+  }
+}
+
 TEST(FileExtension, FromTheLastDotUnlessABackslashOrColonFollows) {
   struct Case {
     const char* name;

@@ -17,14 +17,11 @@ class FakeMeasure final : public PictureMeasure {
   std::map<std::string, int64_t> bytes = {{"a.gif", 600}, {"b.jpg", 900}};
   std::vector<std::string> probed;
 
-  void ProbeImageSize(const std::string& name, std::string& width, std::string& height) override {
+  std::optional<MeasuredSize> ProbeImageSize(const std::string& name) override {
     probed.push_back(name);
-    width.clear();
-    height.clear();
     auto it = sizes.find(name);
-    if (it == sizes.end()) return;
-    width = std::to_string(it->second.first);
-    height = std::to_string(it->second.second);
+    if (it == sizes.end()) return std::nullopt;
+    return MeasuredSize{it->second.first, it->second.second};
   }
   int64_t PictureFileBytes(const std::string& name) override {
     auto it = bytes.find(name);

@@ -27,14 +27,11 @@ class FakeMeasure final : public PictureMeasure {
       {"a.gif", {32, 16, 600}}, {"b.jpg", {640, 480, 900}}, {"images/space.gif", {1, 1, 43}}};
   std::vector<std::string> probed;
 
-  void ProbeImageSize(const std::string& name, std::string& width, std::string& height) override {
+  std::optional<MeasuredSize> ProbeImageSize(const std::string& name) override {
     probed.push_back(name);
-    width.clear();
-    height.clear();
     auto it = pictures.find(name);
-    if (it == pictures.end()) return;
-    width = std::to_string(it->second.width);
-    height = std::to_string(it->second.height);
+    if (it == pictures.end()) return std::nullopt;
+    return MeasuredSize{it->second.width, it->second.height};
   }
   int64_t PictureFileBytes(const std::string& name) override {
     auto it = pictures.find(name);
@@ -60,7 +57,7 @@ TEST(RetagLine, SharedTable) {
       }
       StringOutput console;
       ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
-      int64_t imageBytes = 0;
+      ByteTotal imageBytes = 0;
       const RetagContext context{options.RetagAll, options.AltFromName, measure, imageBytes};
       std::string rewritten;
       const std::string result = RetagLine(row.before, context, rewritten) ? rewritten : row.before;
@@ -73,7 +70,7 @@ TEST(RetagLine, SharedTable) {
 
 TEST(RetagLine, NulAndHighBytesPassThrough) {
   FakeMeasure measure;
-  int64_t imageBytes = 0;
+  ByteTotal imageBytes = 0;
   RetagContext context{false, false, measure, imageBytes};
   const std::string line("x\0y<img src=a.gif width=1 height=1 title=\xE4>z", 45);
   std::string rewritten;
@@ -132,7 +129,7 @@ TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
   std::string line;
   for (int i = 0; i < 200000; ++i) line += "<b>x</b><img src=a.gif width=1 height=2>";
   FakeMeasure measure;
-  int64_t imageBytes = 0;
+  ByteTotal imageBytes = 0;
   RetagContext context{false, false, measure, imageBytes};
   std::string rewritten;
   ASSERT_TRUE(RetagLine(line, context, rewritten));
@@ -147,7 +144,7 @@ double SecondsToRetag(const std::string& line) {
   double best = 1e9;
   for (int round = 0; round < 3; ++round) {
     FakeMeasure measure;
-    int64_t imageBytes = 0;
+    ByteTotal imageBytes = 0;
     RetagContext context{false, false, measure, imageBytes};
     std::string rewritten;
     const auto start = std::chrono::steady_clock::now();

@@ -45,49 +45,26 @@ struct Outcome {
   std::string text;
 };
 
-Outcome Measured(const std::string& name, const std::string& size, const std::string& figure) {
-  return {true, "  " + name + " (" + size + ")\r\n" + Report(figure)};
-}
-
 TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
   std::string garbage;
   for (int i = 0; garbage.size() < 100; ++i) garbage += "no picture " + std::to_string(i) + " ";
   const std::string png = Fixture("probe/basn2c16.png");
-  // The header fields a GIF or PNG probe reads, worked out from each content's bytes: a GIF's
-  // width and height are the little-endian words at offsets 6 and 8 (no signature check, 0 x 0
-  // below 10 bytes), a PNG's the big-endian signed longs at 16 and 20 (0 x 0 below 24 bytes).
+  // A supported name is read as what its first bytes show; content that shows nothing goes by
+  // the extension, where a cut GIF or PNG header is not measurable.
   const struct {
     const char* what;
     std::string bytes;
-    const char* gifSize;
-    const char* pngSize;
-    int jpegCode;              // a start-of-image marker first, or not
-    std::string bitmapReport;  // too short or "BM" first: a failed read; else not a bitmap
-    const char* figure;        // bytes / 1024
+    const char* shows;   // upper-case extension of the kind the first bytes show, or ""
+    const char* figure;  // bytes / 1024
   } contents[] = {
-      {"gif cut in its header", Gif(300, 200, 8), "0 x 0", "0 x 0", JERR_NO_SOI,
-       FailureReport("EReadError", "Stream-Read-Fehler"), "0.01"},  // 8 bytes
-      // 89 50 4E 47 0D 0A 1A 0A 00 00 ...: 0x0A1A = 2586 at offset 6.
-      {"png cut in its header", png.substr(0, 20), "2586 x 0", "0 x 0", JERR_NO_SOI,
-       FailureReport("EInvalidGraphic", InvalidBitmap()), "0.02"},  // 20 bytes
-      // FF D8 FF E0 00 10 4A 46 49 46 ... 00 01 00 00 FF DB 00 43: 0x464A, 0x4649; 0x00010000,
-      // 0xFFDB0043 = -2424765.
-      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), "17994 x 17993",
-       "65536 x -2424765", JERR_BAD_LENGTH, FailureReport("EInvalidGraphic", InvalidBitmap()),
-       "0.16"},  // 165 bytes
-      // BM, then zeros up to offset 10.
-      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), "0 x 0", "0 x 0",
-       JERR_NO_SOI, FailureReport("EReadError", "Stream-Read-Fehler"),
-       "0.02"},  // 16 bytes: 0.0156 rounds up
-      // D7 CD C6 9A 00 00 00 00 00 00 ..., 00 00 00 00 C1 55 01 00 at 16: 0xC1550100 =
-      // -1051393792.
-      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), "0 x 0", "0 x -1051393792",
-       JERR_NO_SOI, FailureReport("EInvalidGraphic", InvalidBitmap()), "0.03"},  // 32 bytes
-      // "no picture 0 no picture 1 ...": "tu", "re"; "pict", "ure ".
-      {"garbage", garbage, "30068 x 25970", "1885954932 x 1970431264", JERR_NO_SOI,
-       FailureReport("EInvalidGraphic", InvalidBitmap()), "0.10"},  // 104 bytes
-      {"one byte", "\xFF", "0 x 0", "0 x 0", JERR_NO_SOI,
-       FailureReport("EReadError", "Stream-Read-Fehler"), "0.00"},
+      {"gif cut in its header", Gif(300, 200, 8), ".GIF", "0.01"},                       // 8 bytes
+      {"png cut in its header", png.substr(0, 20), ".PNG", "0.02"},                      // 20 bytes
+      {"jpeg cut in its frame header", Fixture("jpeg/cut_in_sof.jpg"), ".JPG", "0.16"},  // 165
+      // 16 bytes: 0.0156 rounds up.
+      {"bitmap cut in its header size", Fixture("bmp/ends_in_hsize.bmp"), ".BMP", "0.02"},
+      {"metafile cut in its body", Fixture("wmf/body_10_bytes.wmf"), ".WMF", "0.03"},  // 32
+      {"garbage", garbage, "", "0.10"},                                                // 104
+      {"one byte", "\xFF", "", "0.00"},
   };
   for (const auto& content : contents) {
     const std::string& b = content.bytes;
@@ -96,16 +73,24 @@ TEST(FaultInput, BrokenPicturesOfEveryKindUnderEveryExtension) {
       const std::string name = "picture" + extension;
       std::string upper = extension;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper == ".PING") upper = ".PNG";
+      if (upper == ".JPEG") upper = ".JPG";
+      const bool supported = upper == ".GIF" || upper == ".PNG" || upper == ".JPG" ||
+                             upper == ".BMP" || upper == ".WMF";
+      if (supported && *content.shows != '\0') upper = content.shows;
       Outcome expected;
-      if (upper == ".GIF") {
-        expected = Measured(name, content.gifSize, content.figure);
-      } else if (upper == ".PNG" || upper == ".PING") {
-        expected = Measured(name, content.pngSize, content.figure);
-      } else if (upper == ".JPG" || upper == ".JPEG") {
-        expected = {false,
-                    FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(content.jpegCode))};
+      if (upper == ".GIF" || upper == ".PNG") {
+        // Every GIF and PNG content here is cut short of its size, or no picture at all.
+        expected = {true, "  " + name + " not supported file type\r\n" + Report(content.figure)};
+      } else if (upper == ".JPG") {
+        const bool jpegStart = b.compare(0, 2, "\xFF\xD8") == 0;
+        expected = {false, FailureReport(
+                               "EJPEG", "JPEG-Fehler #" + std::to_string(jpegStart ? JERR_BAD_LENGTH
+                                                                                   : JERR_NO_SOI))};
       } else if (upper == ".BMP") {
-        expected = {false, content.bitmapReport};
+        expected = b.size() < 14 || b.compare(0, 2, "BM") == 0
+                       ? Outcome{false, FailureReport("EReadError", "Stream-Read-Fehler")}
+                       : Outcome{false, FailureReport("EInvalidGraphic", InvalidBitmap())};
       } else if (upper == ".WMF") {
         expected = {false, FailureReport("EInvalidGraphic", InvalidMetafile())};
       } else {
@@ -183,8 +168,8 @@ TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
 
 TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
   OSTRABEL_LINUX_BINARY_ONLY("symbolic links, FIFOs, devices and sockets");
-  // A loop names nothing; a FIFO or a device is no folder, so it exists, and it is read as the
-  // empty file its size says it is: opening it never waits for a writer.
+  // A loop names nothing; a FIFO, a device or a socket is no regular file, so it is not found and
+  // never opened (opening some devices changes the machine's state while they are open).
   TempDir dir;
   std::filesystem::create_symlink("loop.gif", dir / "loop.gif");
   std::filesystem::create_symlink("loop.jpg", dir / "loop.jpg");
@@ -208,21 +193,21 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
                                " page.htm\r\n"
                                "  loop.gif not found\r\n"
                                "  loop.jpg not found\r\n"
-                               "  fifo.gif (0 x 0)\r\n"
-                               "  fifo.jpg (0 x 0)\r\n"
-                               "  fifo.bmp (0 x 0)\r\n"
-                               "  zero.png (0 x 0)\r\n"
-                               "  random.jpeg (0 x 0)\r\n"
-                               "  socket.gif (0 x 0)\r\n"
-                               "  socket.jpg (0 x 0)\r\n" +
+                               "  fifo.gif not found\r\n"
+                               "  fifo.jpg not found\r\n"
+                               "  fifo.bmp not found\r\n"
+                               "  zero.png not found\r\n"
+                               "  random.jpeg not found\r\n"
+                               "  socket.gif not found\r\n"
+                               "  socket.jpg not found\r\n" +
                                Report("0.00"));
-  // An empty metafile is no metafile, wherever its emptiness comes from.
-  WriteFileBytes(dir / "page.htm", "<img src=zero.wmf>");
-  result = RunBounded(dir.Path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            kBanner + " page.htm\r\n" + FailureReport("EInvalidGraphic", InvalidMetafile()));
-  EXPECT_EQ(ReadFileBytes(dir / "page.htm"), "<img src=zero.wmf>");
+  // Not even a metafile's reader sees a device.
+  WriteFileBytes(dir / "page.htm", "<img src=zero.wmf width=3 height=4>");
+  result = RunBounded(dir.Path(), {"/r"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + " page.htm\r\n  zero.wmf not found\r\n" + Report("0.00"));
+  EXPECT_EQ(ReadFileBytes(dir / "page.htm"),
+            "<IMG src=\"zero.wmf\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\r\n");
 }
 
 TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {

@@ -57,8 +57,10 @@ TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
     const char* name;
     std::string report;
   } cases[] = {
-      {"jpeg/gif_named.jpg", "broken.jpg",
+      {"jpeg/one_byte.jpg", "broken.jpg",
        FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(JERR_NO_SOI))},
+      {"jpeg/cut_in_sof.jpg", "cut.jpg",
+       FailureReport("EJPEG", "JPEG-Fehler #" + std::to_string(JERR_BAD_LENGTH))},
       {"bmp/planes0.bmp", "broken.bmp", FailureReport("EInvalidGraphic", InvalidBitmap())},
       {"bmp/ten.bmp", "short.bmp", FailureReport("EReadError", "Stream-Read-Fehler")},
       {"wmf/checksum_flipped.wmf", "broken.wmf",

@@ -24,9 +24,13 @@ std::string Gif(int width, int height, size_t bytes = 10) {
 }
 
 std::string Probe(ProbingMeasure& measure, const std::string& name) {
-  std::string width = "old", height = "old";
-  measure.ProbeImageSize(name, width, height);
-  return "[" + width + "|" + height + "]";
+  const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+  if (!size) return "[|]";
+  std::string text = "[";
+  text += std::to_string(size->Width);
+  text += '|';
+  text += std::to_string(size->Height);
+  return text + "]";
 }
 
 TEST(ProbeMemo, PictureNamedTwiceIsMeasuredOnceAndPrintedTwice) {
@@ -94,8 +98,7 @@ TEST(ProbeMemo, BrokenPictureFailsAgainOnItsSecondTag) {
   StringOutput console;
   ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
   for (int round = 0; round < 2; ++round) {
-    std::string width, height;
-    EXPECT_THROW(measure.ProbeImageSize("cut.jpg", width, height), EJPEG);
+    EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
   }
   EXPECT_EQ(files.pictureOpens, 2);
   EXPECT_EQ(console.Text(), "");

@@ -21,9 +21,10 @@ class ProbeTest : public testing::Test {
   std::string Probe(const std::string& name) {
     StringOutput console;
     ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
-    std::string width = "old", height = "old";
-    measure.ProbeImageSize(name, width, height);
-    return console.Text() + "[" + width + "|" + height + "]";
+    const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+    if (!size) return console.Text() + "[|]";
+    return console.Text() + "[" + std::to_string(size->Width) + "|" + std::to_string(size->Height) +
+           "]";
   }
   int64_t Bytes(const std::string& name) {
     StringOutput console;
@@ -33,7 +34,7 @@ class ProbeTest : public testing::Test {
   MemoryFileSystem files_;
 };
 
-TEST_F(ProbeTest, MeasuresByExtensionAndReportsEveryOutcome) {
+TEST_F(ProbeTest, MeasuresSupportedNamesByContentAndReportsEveryOutcome) {
   files_.AddFolder("pics");
   files_.AddFolder("pics.old");
   files_.AddFolder("a.gif");
@@ -59,15 +60,15 @@ TEST_F(ProbeTest, MeasuresByExtensionAndReportsEveryOutcome) {
     const char* result;
   } cases[] = {
       {"pics/a.GIF", "  pics/a.GIF (288 x 200)\r\n[288|200]"},
-      {"nine.gif", "  nine.gif (0 x 0)\r\n[0|0]"},
-      {"empty.gif", "  empty.gif (0 x 0)\r\n[0|0]"},
+      {"nine.gif", "  nine.gif not supported file type\r\n[|]"},
+      {"empty.gif", "  empty.gif not supported file type\r\n[|]"},
       {"max.gif", "  max.gif (65535 x 65535)\r\n[65535|65535]"},
-      {"b.gif", "  b.gif (2586 x 0)\r\n[2586|0]"},
+      {"b.gif", "  b.gif (5 x 3)\r\n[5|3]"},  // measured as the PNG it holds
       {"hopper.gif", "  hopper.gif (128 x 128)\r\n[128|128]"},
       {"png800x600.png", "  png800x600.png (800 x 600)\r\n[800|600]"},
-      {"negative.png", "  negative.png (-1 x -2147483648)\r\n[-1|-2147483648]"},
+      {"negative.png", "  negative.png not supported file type\r\n[|]"},
       {"max_positive.png", "  max_positive.png (2147483647 x 1)\r\n[2147483647|1]"},
-      {"twentythree.png", "  twentythree.png (0 x 0)\r\n[0|0]"},
+      {"twentythree.png", "  twentythree.png not supported file type\r\n[|]"},
       {"twentyfour.png", "  twentyfour.png (800 x 600)\r\n[800|600]"},
       {"LOGO.Png", "  LOGO.Png (7 x 5)\r\n[7|5]"},
       {"logo.PING", "  logo.PING (9 x 4)\r\n[9|4]"},

@@ -94,6 +94,11 @@ bool MemoryFileSystem::FileExists(const std::string& name) {
   return found != nodes_.end() && !found->second.folder;
 }
 
+int64_t MemoryFileSystem::FileBytes(const std::string& name) {
+  if (!FileExists(name)) return -1;
+  return static_cast<int64_t>(nodes_.find(Resolve(name))->second.bytes.size());
+}
+
 std::unique_ptr<PictureFile> MemoryFileSystem::OpenPicture(const std::string& name,
                                                            PictureAccess access) {
   auto found = nodes_.find(Resolve(name));

@@ -25,6 +25,7 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, int> replaceFailures;
 
   bool FileExists(const std::string& name) override;
+  int64_t FileBytes(const std::string& name) override;
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override;
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
   MaskParts SplitMask(const std::string& mask) const override;

@@ -28,10 +28,12 @@ const std::vector<RetagGroup>& RetagGroups() {
             kA, 600},
            {R"(<IMG SRC='a.gif' WIDTH=10 HEIGHT=20 BORDER=2>)",
             R"(<IMG src="a.gif" width="10" height="20" alt="" border="2">)", "", 600},
+           // One size given: kept, the other from the picture's proportions (32 x 16).
            {R"(<img src="a.gif" width="10">)",
-            R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", kA, 600},
+            R"(<IMG src="a.gif" width="10" height="5" alt="" border="0">)", kA, 600},
+           // A picture that cannot be measured keeps the sizes its tag gives.
            {R"(<img src="x.gif" width="10">)",
-            R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", kX, 0},
+            R"(<IMG src="x.gif" width="10" height="" alt="" border="0">)", kX, 0},
            {R"(<img src="x.gif" width="10" height="20">)",
             R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", "", 0},
            {R"(<img src="a.gif" width=10 height=20 align=left hspace="4">)",
@@ -100,7 +102,7 @@ const std::vector<RetagGroup>& RetagGroups() {
            {R"(<img src="myspace.gif" width=5 height=5>)",
             R"(<IMG src="myspace.gif" width="5" height="5" alt="" border="0">)", "", 0},
            {R"(<img src="x.gif" width=10 height=20>)",
-            R"(<IMG src="x.gif" width="" height="" alt="" border="0">)", kX, 0},
+            R"(<IMG src="x.gif" width="10" height="20" alt="" border="0">)", kX, 0},
            {R"(<img src="images/space.gif">)",
             R"(<IMG src="images/space.gif" width="1" height="1" alt="" border="0">)", kSpace, 43},
        },

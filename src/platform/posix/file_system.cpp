@@ -291,10 +291,13 @@ class PosixDocumentFile final : public DocumentFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  bool FileExists(const std::string& name) override {
-    if (name.empty() || !NameIsUsable(name)) return false;
+  bool FileExists(const std::string& name) override { return FileBytes(name) >= 0; }
+
+  int64_t FileBytes(const std::string& name) override {
+    if (name.empty() || !NameIsUsable(name)) return -1;
     struct stat info;
-    return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<int64_t>(info.st_size);
   }
 
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {

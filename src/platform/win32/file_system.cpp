@@ -218,7 +218,16 @@ class Win32FileSystem final : public FileSystem {
     if (name.empty() || !NameIsUsable(name)) return false;
     // The name as it stands: a wildcard in it names no file here, as it would in a search.
     const DWORD attributes = GetFileAttributesA(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+
+  int64_t FileBytes(const std::string& name) override {
+    if (!FileExists(name)) return -1;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                data.nFileSizeLow);
   }
 
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
