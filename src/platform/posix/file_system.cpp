@@ -271,13 +271,33 @@ void ReplaceDocumentFile(const std::string& name, std::string_view content) {
   }
 }
 
+// Test hook: with OSTRABEL_TEST_PAUSE_BEFORE_SAVE naming a FIFO, every save first waits until a
+// test has opened that FIFO for writing and closed it again, so the test can act between the read
+// and the save of a document. Unset, it costs one getenv per document.
+void PauseBeforeSaving() {
+  const char* fifo = getenv("OSTRABEL_TEST_PAUSE_BEFORE_SAVE");
+  if (fifo == nullptr || *fifo == '\0') return;
+  const int handle = open(fifo, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  char byte;
+  for (;;) {
+    const ssize_t got = read(handle, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) break;
+  }
+  close(handle);
+}
+
 class PosixDocumentFile final : public DocumentFile {
  public:
   PosixDocumentFile(std::string name, std::string content)
       : name_(std::move(name)), content_(std::move(content)) {}
   std::string TakeContent() override { return std::move(content_); }
-  void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
+  void Replace(std::string_view content) override {
+    PauseBeforeSaving();
+    ReplaceDocumentFile(name_, content);
+  }
   void KeepUnchanged() override {
+    PauseBeforeSaving();
     std::string target;
     struct stat info;
     const HandleGuard existing(OpenForReplace(name_, target, info));
