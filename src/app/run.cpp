@@ -43,7 +43,7 @@ int Run(const std::vector<std::string>& arguments, const Environment& environmen
   Document document;
   for (const std::string& name : FindDocuments(environment.Files, options.FileMask)) {
     document.ImageBytes = 0;
-    console.Line(" " + name);
+    console.NameLine(" " + name);
     const std::unique_ptr<DocumentFile> file = environment.Files.OpenDocument(name);
     LoadDocument(*file, document);
     // A new one per document: pictures are remembered for this document only.

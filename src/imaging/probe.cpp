@@ -93,7 +93,6 @@ void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& wi
     Picture& picture = found->second;
     picture.probed = true;
     picture.line = std::move(result.line);
-    picture.line.append("\r\n");
     picture.width = std::move(result.width);
     picture.height = std::move(result.height);
     if (result.fileBytes >= 0 && !picture.sized) {
@@ -104,8 +103,7 @@ void ProbingMeasure::ProbeImageSize(const std::string& fileName, std::string& wi
   const Picture& picture = found->second;
   width = picture.width;
   height = picture.height;
-  // The whole line in one write, as Output::Line does it.
-  console_.Write(picture.line);
+  console_.NameLine(picture.line);
 }
 
 int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {

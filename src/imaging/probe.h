@@ -37,7 +37,7 @@ class ProbingMeasure final : public PictureMeasure {
  private:
   struct Picture {
     bool probed = false;
-    std::string line;  // the probe's console line, line end included
+    std::string line;  // the probe's console line, without its line end
     std::string width, height;
     bool sized = false;
     int64_t bytes = 0;
