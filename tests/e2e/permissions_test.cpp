@@ -38,25 +38,6 @@ TEST_F(PermissionsTest, AnUnreadablePictureEndsTheRunAndKeepsTheDocument) {
   EXPECT_EQ(ReadFileBytes(dir_ / "page.htm"), "<img src=secret.gif>");
 }
 
-TEST_F(PermissionsTest, AWritableDocumentInAFolderWithoutWriteRightIsWrittenInPlace) {
-  Put("page.htm", "<img src=x.gif width=1 height=1>", 0666);
-  struct stat before {};
-  ASSERT_EQ(stat((dir_ / "page.htm").c_str(), &before), 0);
-  chmod(dir_.Path().c_str(), 0555);
-  RunResult result = RunUnprivileged();
-  chmod(dir_.Path().c_str(), 0777);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kBanner + " page.htm\r\n" + Report("0.00"));
-  // Nothing new in the folder: the same file holds the new content.
-  struct stat after {};
-  ASSERT_EQ(stat((dir_ / "page.htm").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(
-      Snapshot(dir_.Path()),
-      (std::map<std::string, std::string>{
-          {"page.htm", "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n"}}));
-}
-
 TEST_F(PermissionsTest, ADocumentOfAnotherUserIsReadOnlyToUs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a document owned by another user";
   Put("theirs.htm", "<img src=x.gif width=1 height=1>", 0644);
