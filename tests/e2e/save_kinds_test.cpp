@@ -93,6 +93,20 @@ const Kind kKinds[] = {
        EXPECT_TRUE(ShellOk("getfacl -c '" + (dir / "page.htm") +
                            "' 2>/dev/null | grep -qx user:nobody:---"));
      }},
+    {"a folder with a default ACL, a document without one: it gains none",
+     [] { return ShellOk("command -v setfacl") ? "" : "setfacl is not installed"; },
+     [](const TempDir& dir) {
+       ASSERT_TRUE(ShellOk("setfacl -d -m u:nobody:rwx '" + dir.Path() + "'"));
+       Put(dir, kOld, 0, 0, 0600);
+       ASSERT_TRUE(ShellOk("setfacl -b '" + (dir / "page.htm") + "'"));
+     },
+     {},
+     Path::kAtomic,
+     [](const TempDir& dir) {
+       EXPECT_EQ(Attribute(dir / "page.htm", "system.posix_acl_access"), "(none)");
+       EXPECT_FALSE(ShellOk("setpriv --reuid=65534 --regid=65534 --clear-groups -- cat '" +
+                            (dir / "page.htm") + "'"));
+     }},
     {"a user extended attribute: kept",
      [] { return std::string(); },
      [](const TempDir& dir) {

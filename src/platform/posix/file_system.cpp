@@ -248,6 +248,11 @@ class PosixDocumentFile final : public DocumentFile {
     }
     // A folder, FIFO, device or socket is no document; none of them is even opened.
     if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+    // A link is followed only when its owner is us or the owner of the file it points to, as the
+    // kernel does in sticky folders: so nobody can point the run at a file they cannot write.
+    for (const uid_t owner : linkOwners) {
+      if (owner != geteuid() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
+    }
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int handle = -1;
     // Without any write bit a document is refused for saving, also for root.
@@ -269,14 +274,9 @@ class PosixDocumentFile final : public DocumentFile {
     file_ = HandleGuard(handle);
     struct stat opened;
     if (fstat(handle, &opened) != 0) RaiseLastError(RaiseSite());
-    // Swapped between the look and the open.
+    // Swapped between the look and the open: what was checked is not what was opened.
     if (!S_ISREG(opened.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
     if (!SameFile(opened, info)) RaiseCode(kSharingViolation, RaiseSite());
-    // A link is followed only when its owner is us or the owner of the file it points to, as the
-    // kernel does in sticky folders: so nobody can point the run at a file they cannot write.
-    for (const uid_t owner : linkOwners) {
-      if (owner != geteuid() && owner != opened.st_uid) RaiseCode(kAccessDenied, RaiseSite());
-    }
     if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
   }
 
@@ -400,28 +400,49 @@ class PosixDocumentFile final : public DocumentFile {
     RaiseLastError(RaiseSite());
   }
 
-  // The content, then owner and group, permission bits and every extended attribute (ACLs and
-  // security labels are such attributes), then the data synced so a power cut after the rename
-  // cannot leave an empty file. False where owner, group or an attribute cannot be given.
+  // The content, then owner and group, every extended attribute (ACLs and security labels are
+  // such attributes) and the permission bits (last, since an ACL sets the group bits), then the
+  // data synced so a power cut after the rename cannot leave an empty file. False where owner,
+  // group or an attribute cannot be given.
   bool FillTemporary(int temporary, std::string_view content) const {
     WriteAll(temporary, content);
     if (fchown(temporary, read_.st_uid, read_.st_gid) != 0) {
       if (RefusedByRights(errno)) return false;
       RaiseLastError(RaiseSite());
     }
-    if (fchmod(temporary, read_.st_mode & kModeBits) != 0) RaiseLastError(RaiseSite());
     if (!CopyAttributes(temporary)) return false;
+    if (fchmod(temporary, read_.st_mode & kModeBits) != 0) RaiseLastError(RaiseSite());
     SyncData(temporary);
     return true;
   }
 
-  bool CopyAttributes(int temporary) const {
-    ssize_t size = flistxattr(file_.Get(), nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;
-    std::string names(static_cast<size_t>(size), '\0');
-    size = flistxattr(file_.Get(), names.data(), names.size());
+  // The attribute names of a file, each ended by a NUL; false where they cannot be listed.
+  static bool ListAttributes(int handle, std::string& names) {
+    ssize_t size = flistxattr(handle, nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP;
+    }
+    names.assign(static_cast<size_t>(size), '\0');
+    size = flistxattr(handle, names.data(), names.size());
     if (size < 0) return false;  // changed meanwhile: keep the file and write in place
     names.resize(static_cast<size_t>(size));
+    return true;
+  }
+
+  // Makes the new file's attributes the document's: what the folder gave it (an inherited
+  // default ACL) and the document lacks goes, the document's own are copied.
+  bool CopyAttributes(int temporary) const {
+    std::string names, given;
+    if (!ListAttributes(file_.Get(), names) || !ListAttributes(temporary, given)) return false;
+    for (size_t at = 0; at < given.size(); at = given.find('\0', at) + 1) {
+      const std::string attribute = given.c_str() + at;
+      if (names.find(attribute + '\0') == 0 ||
+          names.find('\0' + attribute + '\0') != std::string::npos) {
+        continue;
+      }
+      if (fremovexattr(temporary, attribute.c_str()) != 0) return false;
+    }
     std::string value;
     for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
       const char* attribute = names.c_str() + at;
