@@ -23,8 +23,8 @@ void LoadDocument(DocumentFile& file, Document& document);
 
 // Writes the document's lines back over the file, safely (the old content survives any
 // failure). A document whose bytes would not change is not written, only checked as a write
-// would check it. The document is left as it was; it is not const only so a one-line document can be
-// written from its own buffer.
+// would check it. The document is left as it was; it is not const only so a one-line document can
+// be written from its own buffer.
 void SaveDocument(DocumentFile& file, Document& document);
 
 }  // namespace ostrabel
