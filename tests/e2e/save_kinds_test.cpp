@@ -57,6 +57,8 @@ void Put(const TempDir& dir, const std::string& bytes, uid_t owner, gid_t group,
 }
 
 std::string NoProc() {
+  // The sanitizer runtime reads its options and its threads from /proc.
+  if (kAddressSanitizer) return "a sanitizer build cannot run without /proc";
   return ShellOk("unshare -m --propagation private -- sh -c 'umount -l /proc'")
              ? ""
              : "no mount namespace here (unshare -m refused)";
