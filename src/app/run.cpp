@@ -47,7 +47,7 @@ class DocumentLoop {
   void Document(const std::string& name, const std::string& shownName) {
     Output& console = environment_.Console;
     document_.ImageBytes = 0;
-    console.Line(" " + shownName);
+    console.NameLine(" " + shownName);
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);
     // A new one per document: pictures are remembered for this document only.
@@ -56,8 +56,8 @@ class DocumentLoop {
       std::vector<TagChange> changes;
       RetagDocument(document_, options_, measure, &changes);
       for (const TagChange& change : changes) {
-        console.Line("  - <" + change.Old + ">");
-        console.Line("  + <" + change.New + ">");
+        console.NameLine("  - <" + change.Old + ">");
+        console.NameLine("  + <" + change.New + ">");
       }
       // Refused as a write would be, so the look tells what the run will meet.
       file->KeepUnchanged();

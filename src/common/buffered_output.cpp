@@ -22,6 +22,19 @@ void BufferedOutput::Write(std::string_view piece) {
   }
 }
 
+void BufferedOutput::NameLine(std::string_view text) {
+  if (!immediate_) {
+    Line(text);
+    return;
+  }
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  Line(shown);
+}
+
 void BufferedOutput::Flush() {
   if (buffer_.empty()) return;
   std::string pending;

@@ -15,5 +15,8 @@ inline constexpr int kDiskFullOnWrite = 101;
 inline constexpr int kInvalidNumericInput = 106;
 inline constexpr int kBrokenPipe = 109;
 inline constexpr int kDiskFull = 112;
+// Set in codes that stand for a system error without a Windows counterpart: Windows keeps this
+// bit for applications, so such a code never means anything else.
+inline constexpr int kApplicationErrorBit = 0x20000000;
 
 }  // namespace ostrabel

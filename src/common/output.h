@@ -17,6 +17,9 @@ class Output {
     line.append("\r\n");
     Write(line);
   }
+  // A line that shows a name (a document's, a picture's) taken from a folder or a page: written
+  // as Line writes it, except where the output decides to show the name's bytes otherwise.
+  virtual void NameLine(std::string_view text) { Line(text); }
 };
 
 // Collects everything written, for tests and for building text.

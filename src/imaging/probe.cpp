@@ -138,7 +138,6 @@ std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fi
     Picture& picture = found->second;
     picture.probed = true;
     picture.line = std::move(result.line);
-    picture.line.append("\r\n");
     picture.size = result.size;
     if (result.fileBytes >= 0 && !picture.sized) {
       picture.sized = true;
@@ -146,8 +145,7 @@ std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fi
     }
   }
   const Picture& picture = found->second;
-  // The whole line in one write, as Output::Line does it.
-  console_.Write(picture.line);
+  console_.NameLine(picture.line);
   return picture.size;
 }
 

@@ -47,7 +47,7 @@ class ProbingMeasure final : public PictureMeasure {
  private:
   struct Picture {
     bool probed = false;
-    std::string line;  // the probe's console line, line end included
+    std::string line;  // the probe's console line, without its line end
     std::optional<MeasuredSize> size;
     bool sized = false;
     int64_t bytes = 0;

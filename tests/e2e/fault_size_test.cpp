@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e/e2e_support.h"
@@ -16,6 +17,12 @@ namespace {
 // `after`. Status 200 means no tmpfs could be mounted here.
 RunResult RunInTmpfs(const std::string& stage, const std::string& mountPoint,
                      const std::string& after, const std::string& size) {
+  // Without the right to make a mount namespace (no CAP_SYS_ADMIN) unshare itself fails.
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    RunResult refused;
+    refused.status = 200;
+    return refused;
+  }
   const std::string script = "mount -t tmpfs -o size=" + size +
                              " tmpfs \"$MNT\" 2>/dev/null || exit 200\n"
                              "cp -a \"$STAGE\"/. \"$MNT\"/ && cd \"$MNT\" || exit 201\n"

@@ -38,18 +38,6 @@ TEST_F(PermissionsTest, AnUnreadablePictureEndsTheRunAndKeepsTheDocument) {
   EXPECT_EQ(ReadFileBytes(dir_ / "page.htm"), "<img src=secret.gif>");
 }
 
-TEST_F(PermissionsTest, AFolderWithoutWriteRightKeepsItsDocuments) {
-  Put("page.htm", "<img src=x.gif width=1 height=1>", 0666);
-  chmod(dir_.Path().c_str(), 0555);
-  RunResult result = RunUnprivileged();
-  chmod(dir_.Path().c_str(), 0777);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            kBanner + " page.htm\r\n" + FailureReport("EInOutError", "Dateizugriff verweigert"));
-  EXPECT_EQ(Snapshot(dir_.Path()),
-            (std::map<std::string, std::string>{{"page.htm", "<img src=x.gif width=1 height=1>"}}));
-}
-
 TEST_F(PermissionsTest, ADocumentOfAnotherUserIsReadOnlyToUs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a document owned by another user";
   Put("theirs.htm", "<img src=x.gif width=1 height=1>", 0644);

@@ -1,6 +1,6 @@
 #include "platform/console.h"
 
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +11,7 @@
 namespace ostrabel {
 
 bool StandardOutput::IsTerminal() {
-  struct stat info;
-  return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 void StandardOutput::Emit(std::string_view bytes) {
@@ -20,6 +19,11 @@ void StandardOutput::Emit(std::string_view bytes) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
+      // A parent may hand over a non-blocking descriptor: wait until it takes more.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       RaiseLastError(RaiseSite());
     }
     bytes.remove_prefix(static_cast<size_t>(written));

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/error_codes.h"
 #include "common/errors.h"
@@ -19,13 +24,13 @@
 namespace ostrabel {
 namespace {
 
-// The mode a document gets when it did not exist before (it always does; kept for safety).
-constexpr mode_t kNewDocumentMode = 0644;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // Permission bits with set-user-ID, set-group-ID and sticky: what a replaced document keeps.
 constexpr mode_t kModeBits = 07777;
 constexpr mode_t kTemporaryMode = 0600;
-constexpr int kLinkAttempts = 100;
+constexpr int kNameAttempts = 100;
+// As many symbolic links in a row as the kernel follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
 
 // A name with a NUL byte would be cut short by the system and name another file.
 bool NameIsUsable(const std::string& name) {
@@ -39,12 +44,18 @@ bool NameIsUsable(const std::string& name) {
 // Owns a descriptor and closes it when the scope ends, unless released.
 class HandleGuard {
  public:
-  explicit HandleGuard(int handle) : handle_(handle) {}
+  explicit HandleGuard(int handle = -1) : handle_(handle) {}
   ~HandleGuard() {
     if (handle_ >= 0) close(handle_);
   }
-  HandleGuard(const HandleGuard&) = delete;
-  HandleGuard& operator=(const HandleGuard&) = delete;
+  HandleGuard(HandleGuard&& other) noexcept : handle_(other.Release()) {}
+  HandleGuard& operator=(HandleGuard&& other) noexcept {
+    if (this != &other) {
+      if (handle_ >= 0) close(handle_);
+      handle_ = other.Release();
+    }
+    return *this;
+  }
   bool Held() const { return handle_ >= 0; }
   int Get() const { return handle_; }
   int Release() {
@@ -59,9 +70,6 @@ class HandleGuard {
 
 struct DirCloser {
   void operator()(DIR* directory) const { closedir(directory); }
-};
-struct FreeDeleter {
-  void operator()(char* p) const { free(p); }
 };
 
 // Opens without blocking on a FIFO or device that has no writer.
@@ -96,46 +104,404 @@ void WriteAll(int handle, std::string_view bytes) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+void WriteAllAt(int handle, std::string_view bytes) {
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(handle, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += written;
+  }
 }
 
-// A temporary file in `folder` that nobody can see until it is linked in. Falls back to a
-// uniquely named hidden file where the file system has no anonymous files.
-struct TemporaryFile {
-  int handle = -1;
-  std::string name;  // empty while anonymous
+void SyncData(int handle) {
+  int rc;
+  do {
+    rc = fdatasync(handle);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) RaiseLastError(RaiseSite());
+}
+
+// A path split into its folder part (empty: none) and its last part.
+struct PathParts {
+  std::string folder;
+  std::string name;
 };
 
-TemporaryFile CreateTemporary(const std::string& folder) {
-  TemporaryFile file;
-  file.handle = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kTemporaryMode);
-  if (file.handle >= 0) return file;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseLastError(RaiseSite());
-  std::string pattern = folder + "/.ostrabel-XXXXXX";
-  file.handle = mkostemp(pattern.data(), O_CLOEXEC);
-  if (file.handle < 0) RaiseLastError(RaiseSite());
-  file.name = pattern;
-  return file;
+PathParts SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Gives an anonymous temporary file a name beside the target, so it can be renamed over it.
-void LinkTemporary(TemporaryFile& file, const std::string& folder) {
-  if (!file.name.empty()) return;
-  const std::string procPath = "/proc/self/fd/" + std::to_string(file.handle);
-  for (int attempt = 0; attempt < kLinkAttempts; ++attempt) {
-    std::string candidate =
-        folder + "/.ostrabel-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      file.name = candidate;
-      return;
-    }
-    if (errno != EEXIST) RaiseLastError(RaiseSite());
-  }
-  RaiseCode(EEXIST, RaiseSite());
+// A folder's descriptor: relative to `base` (a descriptor or AT_FDCWD), "" meaning base itself.
+HandleGuard OpenFolder(int base, const std::string& folder) {
+  const char* path = folder.empty() ? "." : folder.c_str();
+  int handle;
+  do {
+    handle = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) RaiseLastError(RaiseSite());
+  return HandleGuard(handle);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An unpredictable name for a temporary file, so nobody can lay one out in its way.
+std::string TemporaryName() {
+  unsigned char random[8];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    std::random_device device;
+    for (auto& byte : random) byte = static_cast<unsigned char>(device());
+  }
+  std::string name = ".ostrabel-" + std::to_string(getpid()) + "-";
+  char hex[3];
+  for (const unsigned char byte : random) {
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    name += hex;
+  }
+  return name;
+}
+
+// Errors that say the atomic replacement is not open to us here (a folder we may not write, a
+// sticky folder, an owner we may not give away, an attribute we may not set), as opposed to
+// errors of the disk itself, which end the document.
+bool RefusedByRights(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP ||
+         error == EOPNOTSUPP;
+}
+
+// Test hook: with OSTRABEL_TEST_PAUSE_BEFORE_SAVE naming a FIFO, every save first waits until a
+// test has opened that FIFO for writing and closed it again, so the test can act between the read
+// and the save of a document. Unset, it costs one getenv per document.
+void PauseBeforeSaving() {
+  const char* fifo = getenv("OSTRABEL_TEST_PAUSE_BEFORE_SAVE");
+  if (fifo == nullptr || *fifo == '\0') return;
+  const int handle = open(fifo, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  char byte;
+  for (;;) {
+    const ssize_t got = read(handle, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) break;
+  }
+  close(handle);
+}
+
+// A document held from its read to its save: the folder it lies in and its name there (for a
+// symbolic link, those of the file it points to), the open file, locked shared, and what the
+// file was when read. Every step of the save goes through these descriptors, never through a
+// path looked up again, so nobody can swap a name or a folder for a link in between.
+class PosixDocumentFile final : public DocumentFile {
+ public:
+  explicit PosixDocumentFile(const std::string& name) {
+    if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
+    const PathParts parts = SplitPath(name);
+    folder_ = OpenFolder(AT_FDCWD, parts.folder);
+    name_ = parts.name;
+    Open();
+    Read();
+  }
+
+  std::string TakeContent() override { return std::move(content_); }
+
+  void Replace(std::string_view content) override {
+    PrepareToSave();
+    if (CanReplaceAtomically() && ReplaceAtomically(content)) return;
+    ReplaceInPlace(content);
+  }
+
+  void KeepUnchanged() override { PrepareToSave(); }
+
+ private:
+  // Finds the file, following symbolic links only where their owner is to be trusted, and opens
+  // it: for writing too where that is allowed, so a save needs no second open.
+  void Open() {
+    std::vector<uid_t> linkOwners;
+    struct stat info;
+    for (int links = 0;; ++links) {
+      if (fstatat(folder_.Get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        RaiseLastError(RaiseSite());
+      }
+      if (!S_ISLNK(info.st_mode)) break;
+      if (links == kMaxLinks) RaiseCode(kPathNotFound, RaiseSite());
+      if (links == 0) {
+        linkFolder_ = HandleGuard(fcntl(folder_.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!linkFolder_.Held()) RaiseLastError(RaiseSite());
+        linkName_ = name_;
+        link_ = info;
+      }
+      linkOwners.push_back(info.st_uid);
+      std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+      const ssize_t length = readlinkat(folder_.Get(), name_.c_str(), target.data(), target.size());
+      if (length < 0) RaiseLastError(RaiseSite());
+      // A link that grew since its size was taken is no longer the link we looked at.
+      if (static_cast<size_t>(length) == target.size()) RaiseCode(kSharingViolation, RaiseSite());
+      target.resize(static_cast<size_t>(length));
+      const PathParts parts = SplitPath(target);
+      folder_ = OpenFolder(folder_.Get(), parts.folder);
+      name_ = parts.name.empty() ? "." : parts.name;
+    }
+    // A folder, FIFO, device or socket is no document; none of them is even opened.
+    if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+    // A link is followed only when its owner is us or the owner of the file it points to, as the
+    // kernel does in sticky folders: so nobody can point the run at a file they cannot write.
+    for (const uid_t owner : linkOwners) {
+      if (owner != geteuid() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
+    }
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int handle = -1;
+    // Without any write bit a document is refused for saving, also for root.
+    if ((info.st_mode & kAnyWriteBit) != 0) {
+      do {
+        handle = openat(folder_.Get(), name_.c_str(), O_RDWR | flags);
+      } while (handle < 0 && errno == EINTR);
+      if (handle < 0 && errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
+        RaiseLastError(RaiseSite());
+      }
+      writable_ = handle >= 0;
+    }
+    if (handle < 0) {
+      do {
+        handle = openat(folder_.Get(), name_.c_str(), O_RDONLY | flags);
+      } while (handle < 0 && errno == EINTR);
+      if (handle < 0) RaiseLastError(RaiseSite());
+    }
+    file_ = HandleGuard(handle);
+    struct stat opened;
+    if (fstat(handle, &opened) != 0) RaiseLastError(RaiseSite());
+    // Swapped between the look and the open: what was checked is not what was opened.
+    if (!S_ISREG(opened.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+    if (!SameFile(opened, info)) RaiseCode(kSharingViolation, RaiseSite());
+    if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
+  }
+
+  void Read() {
+    struct stat info;
+    if (fstat(file_.Get(), &info) != 0) RaiseLastError(RaiseSite());
+    // One byte beyond the size the file had: reading into it tells a file that grew meanwhile
+    // from one that ended, without enlarging (and copying) the buffer for every document.
+    content_.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t total = 0;
+    for (;;) {
+      if (total == content_.size()) content_.resize(total + 65536);  // the file may have grown
+      const ssize_t got = read(file_.Get(), content_.data() + total, content_.size() - total);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseLastError(RaiseSite());
+      }
+      if (got == 0) break;
+      total += static_cast<size_t>(got);
+    }
+    content_.resize(total);
+    if (fstat(file_.Get(), &read_) != 0) RaiseLastError(RaiseSite());
+  }
+
+  // What every save checks before it writes anything, also when nothing is to be written: the
+  // right to write, the exclusive lock, and that the name still holds the file as it was read.
+  void PrepareToSave() {
+    PauseBeforeSaving();
+    if (!writable_) RaiseCode(kAccessDenied, RaiseSite());
+    if (!TryLock(file_.Get(), LOCK_EX)) RaiseLastError(RaiseSite());
+    CheckUnchangedSinceRead();
+  }
+
+  // Another process that wrote to the file, or put something else under its name (or under the
+  // link's), since it was read: its work is kept and the run ends with code 32.
+  void CheckUnchangedSinceRead() const {
+    struct stat now;
+    if (fstat(file_.Get(), &now) != 0) RaiseLastError(RaiseSite());
+    struct stat named;
+    const bool same = now.st_size == read_.st_size && now.st_ctim.tv_sec == read_.st_ctim.tv_sec &&
+                      now.st_ctim.tv_nsec == read_.st_ctim.tv_nsec &&
+                      fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      SameFile(named, now) &&
+                      (!linkFolder_.Held() || (fstatat(linkFolder_.Get(), linkName_.c_str(), &named,
+                                                       AT_SYMLINK_NOFOLLOW) == 0 &&
+                                               SameFile(named, link_)));
+    if (!same) RaiseCode(kSharingViolation, RaiseSite());
+  }
+
+  // The atomic replacement keeps everything only for a file with one name, in a folder we may
+  // write in, whose owner and group we can give the new file (that is tried when it is made).
+  bool CanReplaceAtomically() const {
+    if (read_.st_nlink != 1) return false;
+    if (faccessat(folder_.Get(), ".", W_OK, AT_EACCESS) != 0) return false;
+    struct stat folder;
+    if (fstat(folder_.Get(), &folder) != 0) return false;
+    // In a sticky folder only the owners of the file or the folder may rename over it.
+    const uid_t us = geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || us == 0 || us == read_.st_uid || us == folder.st_uid;
+  }
+
+  // A new file beside the document, written, synced and renamed over it: a crash or kill leaves
+  // the old content or the new, never a mix. False, with nothing left behind and the document as
+  // it was, where the new file could not keep what the document has (owner, group, extended
+  // attributes and ACLs) or the folder refuses it; the document is then written in place.
+  bool ReplaceAtomically(std::string_view content) {
+    bool anonymous = true;
+    for (int attempt = 0; attempt < 2; ++attempt, anonymous = false) {
+      std::string name;
+      HandleGuard temporary = CreateTemporary(anonymous, name);
+      if (!temporary.Held()) {
+        if (anonymous) continue;
+        return false;
+      }
+      try {
+        if (!FillTemporary(temporary.Get(), content)) {
+          if (!name.empty()) unlinkat(folder_.Get(), name.c_str(), 0);
+          return false;
+        }
+        if (anonymous && !LinkAnonymous(temporary.Get(), name)) continue;
+        CheckUnchangedSinceRead();
+        if (renameat(folder_.Get(), name.c_str(), folder_.Get(), name_.c_str()) != 0) {
+          const int error = errno;
+          unlinkat(folder_.Get(), name.c_str(), 0);
+          if (RefusedByRights(error)) return false;
+          errno = error;
+          RaiseLastError(RaiseSite());
+        }
+        return true;
+      } catch (...) {
+        if (!name.empty()) unlinkat(folder_.Get(), name.c_str(), 0);
+        throw;
+      }
+    }
+    return false;
+  }
+
+  // An anonymous file (O_TMPFILE) where the file system has them, else one under a random name
+  // that nobody else can have laid out. Not held: the folder refused it.
+  HandleGuard CreateTemporary(bool anonymous, std::string& name) const {
+    name.clear();
+    if (anonymous) {
+      const int handle = openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
+      if (handle < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
+          !RefusedByRights(errno)) {
+        RaiseLastError(RaiseSite());
+      }
+      return HandleGuard(handle);
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string candidate = TemporaryName();
+      const int handle = openat(folder_.Get(), candidate.c_str(),
+                                O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
+      if (handle >= 0) {
+        name = std::move(candidate);
+        return HandleGuard(handle);
+      }
+      if (RefusedByRights(errno)) return HandleGuard();
+      if (errno != EEXIST) RaiseLastError(RaiseSite());
+    }
+    RaiseLastError(RaiseSite());
+  }
+
+  // The content, then owner and group, every extended attribute (ACLs and security labels are
+  // such attributes) and the permission bits (last, since an ACL sets the group bits), then the
+  // data synced so a power cut after the rename cannot leave an empty file. False where owner,
+  // group or an attribute cannot be given.
+  bool FillTemporary(int temporary, std::string_view content) const {
+    WriteAll(temporary, content);
+    if (fchown(temporary, read_.st_uid, read_.st_gid) != 0) {
+      if (RefusedByRights(errno)) return false;
+      RaiseLastError(RaiseSite());
+    }
+    if (!CopyAttributes(temporary)) return false;
+    if (fchmod(temporary, read_.st_mode & kModeBits) != 0) RaiseLastError(RaiseSite());
+    SyncData(temporary);
+    return true;
+  }
+
+  // The attribute names of a file, each ended by a NUL; false where they cannot be listed.
+  static bool ListAttributes(int handle, std::string& names) {
+    ssize_t size = flistxattr(handle, nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP;
+    }
+    names.assign(static_cast<size_t>(size), '\0');
+    size = flistxattr(handle, names.data(), names.size());
+    if (size < 0) return false;  // changed meanwhile: keep the file and write in place
+    names.resize(static_cast<size_t>(size));
+    return true;
+  }
+
+  // Makes the new file's attributes the document's: what the folder gave it (an inherited
+  // default ACL) and the document lacks goes, the document's own are copied.
+  bool CopyAttributes(int temporary) const {
+    std::string names, given;
+    if (!ListAttributes(file_.Get(), names) || !ListAttributes(temporary, given)) return false;
+    for (size_t at = 0; at < given.size(); at = given.find('\0', at) + 1) {
+      const std::string attribute = given.c_str() + at;
+      if (names.find(attribute + '\0') == 0 ||
+          names.find('\0' + attribute + '\0') != std::string::npos) {
+        continue;
+      }
+      if (fremovexattr(temporary, attribute.c_str()) != 0) return false;
+    }
+    std::string value;
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+      const char* attribute = names.c_str() + at;
+      ssize_t length = fgetxattr(file_.Get(), attribute, nullptr, 0);
+      if (length < 0) return false;
+      value.resize(static_cast<size_t>(length));
+      length = fgetxattr(file_.Get(), attribute, value.data(), value.size());
+      if (length < 0) return false;
+      if (fsetxattr(temporary, attribute, value.data(), static_cast<size_t>(length), 0) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Gives the anonymous file a random name in the folder. Without the right to link a
+  // descriptor directly, it goes through /proc; false where neither works (no /proc mounted),
+  // and a named temporary file is written instead.
+  bool LinkAnonymous(int temporary, std::string& name) const {
+    const std::string proc = "/proc/self/fd/" + std::to_string(temporary);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string candidate = TemporaryName();
+      if (linkat(temporary, "", folder_.Get(), candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+          (errno != EEXIST && linkat(AT_FDCWD, proc.c_str(), folder_.Get(), candidate.c_str(),
+                                     AT_SYMLINK_FOLLOW) == 0)) {
+        name = std::move(candidate);
+        return true;
+      }
+      if (errno == ENOENT || errno == ENOTDIR || RefusedByRights(errno)) return false;
+      if (errno != EEXIST) RaiseLastError(RaiseSite());
+    }
+    RaiseLastError(RaiseSite());
+  }
+
+  // Writing through the open descriptor keeps every name, the owner, ACLs and attributes, but a
+  // crash in the middle can leave the file partly written. Space is reserved first, so a full
+  // disk ends the document before its first byte changes.
+  void ReplaceInPlace(std::string_view content) {
+    const int handle = file_.Get();
+    if (!content.empty() &&
+        fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+      RaiseLastError(RaiseSite());
+    }
+    WriteAllAt(handle, content);
+    if (ftruncate(handle, static_cast<off_t>(content.size())) != 0) RaiseLastError(RaiseSite());
+    SyncData(handle);
+  }
+
+  HandleGuard folder_;
+  std::string name_;
+  HandleGuard linkFolder_;  // the folder of the document's own name, where that is a link
+  std::string linkName_;
+  struct stat link_ {};
+  HandleGuard file_;
+  bool writable_ = false;
+  struct stat read_ {};
+  std::string content_;
+};
 
 class PosixPictureFile final : public PictureFile {
  public:
@@ -178,117 +544,6 @@ class PosixPictureFile final : public PictureFile {
   int64_t size_;
 };
 
-std::string ReadDocumentFile(const std::string& name) {
-  const int handle = OpenForReading(name);
-  // A socket is no regular file either.
-  if (handle < 0 && errno == ENXIO) RaiseCode(kAccessDenied, RaiseSite());
-  if (handle < 0) RaiseLastError(RaiseSite());
-  HandleGuard guard(handle);
-  struct stat info;
-  if (fstat(handle, &info) != 0) RaiseLastError(RaiseSite());
-  // A folder cannot be read as a document; nor can a FIFO or device, which could block forever.
-  if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
-  if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
-  std::string content;
-  // One byte beyond the size the file had: reading into it tells a file that grew meanwhile from
-  // one that ended, without enlarging (and copying) the buffer for every document.
-  content.resize(static_cast<size_t>(info.st_size) + 1);
-  size_t total = 0;
-  for (;;) {
-    if (total == content.size()) content.resize(total + 65536);  // the file may have grown
-    const ssize_t got = read(handle, content.data() + total, content.size() - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastError(RaiseSite());
-    }
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  content.resize(total);
-  if (close(guard.Release()) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
-  return content;
-}
-
-// Finds the file a document's name stands for (a symbolic link's target), checks that it may be
-// replaced and opens it holding an exclusive lock, so two runs never interleave. Returns the
-// descriptor, or -1 when no file of that name exists.
-int OpenForReplace(const std::string& name, std::string& target, struct stat& info) {
-  if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
-  // A symbolic link stays a link: its target gets the new content.
-  target = name;
-  struct stat linkInfo;
-  if (lstat(name.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    const std::unique_ptr<char, FreeDeleter> resolved(realpath(name.c_str(), nullptr));
-    if (resolved == nullptr) RaiseLastError(RaiseSite());
-    target = resolved.get();
-  }
-  const int existing = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (existing < 0 && errno != ENOENT) RaiseLastError(RaiseSite());
-  if (existing < 0) return -1;
-  HandleGuard guard(existing);
-  if (fstat(existing, &info) != 0) RaiseLastError(RaiseSite());
-  if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
-  // Read-only documents are refused: no write bit at all, or none that applies to us.
-  if ((info.st_mode & kAnyWriteBit) == 0 || access(target.c_str(), W_OK) != 0) {
-    RaiseCode(kAccessDenied, RaiseSite());
-  }
-  if (!TryLock(existing, LOCK_EX)) RaiseLastError(RaiseSite());
-  return guard.Release();
-}
-
-void ReplaceDocumentFile(const std::string& name, std::string_view content) {
-  std::string target;
-  struct stat info;
-  HandleGuard existingGuard(OpenForReplace(name, target, info));
-  const bool existed = existingGuard.Held();
-  const mode_t mode = existed ? info.st_mode & kModeBits : kNewDocumentMode;
-  const uid_t owner = existed ? info.st_uid : static_cast<uid_t>(-1);
-  const gid_t group = existed ? info.st_gid : static_cast<gid_t>(-1);
-
-  const std::string folder = FolderOf(target);
-  TemporaryFile temporary = CreateTemporary(folder);
-  HandleGuard temporaryGuard(temporary.handle);
-  try {
-    WriteAll(temporary.handle, content);
-    // Owner and group can only be kept where we may set them; the mode always can.
-    if (owner != static_cast<uid_t>(-1) && fchown(temporary.handle, owner, group) != 0) {
-      (void)fchown(temporary.handle, static_cast<uid_t>(-1), group);
-    }
-    if (fchmod(temporary.handle, mode) != 0) RaiseLastError(RaiseSite());
-    // A failed close (deferred write-back) must show before the file gets a name. A duplicate
-    // keeps it open for linking, so only the link and the rename stand between a named
-    // temporary file and the replaced document: a process killed there leaves that complete
-    // file behind, never a partial document.
-    const int kept = fcntl(temporary.handle, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0) RaiseLastError(RaiseSite());
-    HandleGuard keptGuard(kept);
-    if (close(temporaryGuard.Release()) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
-    temporary.handle = kept;
-    LinkTemporary(temporary, folder);
-    if (rename(temporary.name.c_str(), target.c_str()) != 0) RaiseLastError(RaiseSite());
-  } catch (...) {
-    if (!temporary.name.empty()) unlink(temporary.name.c_str());
-    throw;
-  }
-}
-
-class PosixDocumentFile final : public DocumentFile {
- public:
-  PosixDocumentFile(std::string name, std::string content)
-      : name_(std::move(name)), content_(std::move(content)) {}
-  std::string TakeContent() override { return std::move(content_); }
-  void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
-  void KeepUnchanged() override {
-    std::string target;
-    struct stat info;
-    const HandleGuard existing(OpenForReplace(name_, target, info));
-  }
-
- private:
-  std::string name_;
-  std::string content_;
-};
-
 class PosixFileSystem final : public FileSystem {
  public:
   bool FileExists(const std::string& name) override { return FileBytes(name) >= 0; }
@@ -323,7 +578,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
-    return std::make_unique<PosixDocumentFile>(name, ReadDocumentFile(name));
+    return std::make_unique<PosixDocumentFile>(name);
   }
 
   MaskParts SplitMask(const std::string& mask) const override {

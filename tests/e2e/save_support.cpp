@@ -1,0 +1,85 @@
+#include "e2e/save_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace ostrabel::test {
+
+RunResult RunPaused(const std::string& folder, const std::function<void()>& atPause,
+                    const std::vector<std::string>& prefix) {
+  TempDir scratch;
+  const std::string fifo = scratch / "pause";
+  const std::string log = scratch / "output";
+  if (atPause) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+    // The binary may run as another user.
+    chmod(scratch.Path().c_str(), 0755);
+    chmod(fifo.c_str(), 0666);
+  }
+  std::vector<std::string> argv = prefix;
+  for (const std::string& word : BinaryCommand()) argv.push_back(word);
+  std::vector<char*> rawArgs;
+  for (auto& a : argv) rawArgs.push_back(a.data());
+  rawArgs.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  if (atPause) env.push_back("OSTRABEL_TEST_PAUSE_BEFORE_SAVE=" + fifo);
+  std::vector<char*> rawEnv;
+  for (auto& e : env) rawEnv.push_back(e.data());
+  rawEnv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, rawArgs[0], &actions, nullptr, rawArgs.data(), rawEnv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult result;
+  if (rc != 0) {
+    ADD_FAILURE() << "spawn failed: " << rc;
+    return result;
+  }
+  int status = 0;
+  bool exited = false;
+  if (atPause) {
+    // The FIFO opens for writing only once the run waits on it for reading.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int handle = -1;
+    while (handle < 0 && !exited && std::chrono::steady_clock::now() < deadline) {
+      handle = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (handle >= 0) break;
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (handle >= 0) {
+      atPause();
+      close(handle);
+    } else {
+      ADD_FAILURE() << "the run never paused before saving";
+      if (!exited) kill(pid, SIGKILL);
+    }
+  }
+  if (!exited) waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = MaskLocation(ReadFileBytes(log));
+  return result;
+}
+
+struct stat LinkStat(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) info.st_ino = 0;
+  return info;
+}
+
+}  // namespace ostrabel::test

@@ -1,0 +1,28 @@
+// Pieces the save tests share: a run started in the background that can be paused between the
+// read and the save of its document, and a second user to own what an attacker would own.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace ostrabel::test {
+
+// The user an attacker would be: nobody.
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+
+// Runs the binary in `folder`. With `atPause` set, the run waits before saving each document
+// (the binary's test hook) and `atPause` runs there; it gets false if the run never paused.
+// `prefix` is a command to run the binary under (setpriv, unshare).
+RunResult RunPaused(const std::string& folder, const std::function<void()>& atPause,
+                    const std::vector<std::string>& prefix = {});
+
+struct stat LinkStat(const std::string& path);
+
+}  // namespace ostrabel::test
