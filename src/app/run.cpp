@@ -15,7 +15,9 @@ namespace {
 class DocumentLoop {
  public:
   DocumentLoop(const Options& options, const Environment& environment)
-      : options_(options), environment_(environment) {}
+      : options_(options),
+        environment_(environment),
+        measure_(environment.Files, environment.Console, environment.ScreenPixelsPerInch) {}
 
   // The documents of the current folder that match the pattern, in the order the folder gives
   // them; with subfolders, then each subfolder in the same order, depth first. `shownFolder` is
@@ -50,11 +52,9 @@ class DocumentLoop {
     console.NameLine(" " + shownName);
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);
-    // A new one per document: pictures are remembered for this document only.
-    ProbingMeasure measure(environment_.Files, console, environment_.ScreenPixelsPerInch);
     if (options_.ShowOnly) {
       std::vector<TagChange> changes;
-      RetagDocument(document_, options_, measure, &changes);
+      RetagDocument(document_, options_, measure_, &changes);
       for (const TagChange& change : changes) {
         console.NameLine("  - <" + change.Old + ">");
         console.NameLine("  + <" + change.New + ">");
@@ -62,7 +62,7 @@ class DocumentLoop {
       // Refused as a write would be, so the look tells what the run will meet.
       file->KeepUnchanged();
     } else {
-      RetagDocument(document_, options_, measure);
+      RetagDocument(document_, options_, measure_);
       SaveDocument(*file, document_);
     }
     console.Line("  ===================");
@@ -76,6 +76,9 @@ class DocumentLoop {
   const Environment& environment_;
   // Kept from document to document, so its buffers are reused.
   struct Document document_;
+  // One for the whole run: a picture that many documents name is measured once while it stays
+  // the same file.
+  ProbingMeasure measure_;
 };
 
 }  // namespace

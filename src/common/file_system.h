@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ struct FolderEntry {
   bool IsFolder = false;  // a folder itself, not a link to one
 };
 
+// What tells one file from another and one state of a file from the next: where a name's file
+// or content changed, some field differs. Times are in nanoseconds in the system's own epoch.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Bytes = 0;
+  int64_t ModifiedNs = 0;
+  int64_t ChangedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A mask split into the folder it names (empty: the current one) and the name pattern.
 struct MaskParts {
   std::string Folder;
@@ -68,6 +80,9 @@ class FileSystem {
   // The size in bytes of the file a name that passes the existence test leads to, taken without
   // opening it; -1 when the name fails the test.
   virtual int64_t FileBytes(const std::string& name) = 0;
+  // The identity of the file a name that passes the existence test leads to, in one look at it
+  // (one stat), without opening it; nothing when the name fails the test.
+  virtual std::optional<FileIdentity> Identify(const std::string& name) = 0;
   virtual std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
                                                    PictureAccess access) = 0;
   // Opens a document and reads it in one piece.

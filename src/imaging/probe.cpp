@@ -53,42 +53,32 @@ std::string FilePathOfUrl(std::string_view url) {
   return path;
 }
 
-// What one probe found out, before anything is printed.
-struct ProbingMeasure::ProbeResult {
-  std::string line;  // the console line, without its line end
-  std::optional<MeasuredSize> size;
-  // The file's size in bytes when the probe learnt it as the tally would (the existence test
-  // failed, or the file was opened and sized); -1 when it did not.
-  int64_t fileBytes = -1;
-};
-
-std::optional<std::string> ProbingMeasure::Locate(const std::string& fileName) {
-  if (files_.FileExists(fileName)) return fileName;
+std::optional<ProbingMeasure::Found> ProbingMeasure::Locate(const std::string& fileName) {
+  if (std::optional<FileIdentity> identity = files_.Identify(fileName)) {
+    return Found{fileName, *identity};
+  }
   std::string path = FilePathOfUrl(fileName);
-  if (path != fileName && files_.FileExists(path)) return path;
+  if (path == fileName) return std::nullopt;
+  if (std::optional<FileIdentity> identity = files_.Identify(path)) {
+    return Found{std::move(path), *identity};
+  }
   return std::nullopt;
 }
 
-ProbingMeasure::ProbeResult ProbingMeasure::Probe(const std::string& fileName) {
-  ProbeResult result;
-  const std::optional<std::string> path = Locate(fileName);
-  if (!path) {
-    result.line = "  " + fileName + " not found";
-    result.fileBytes = 0;
-    return result;
-  }
+ProbingMeasure::Picture ProbingMeasure::Measure(const std::string& fileName, const Found& found) {
+  Picture picture;
+  picture.found = found;
   const std::string notSupported = "  " + fileName + " not supported file type";
-  const PictureKind byName = KindOfName(*path);
+  const PictureKind byName = KindOfName(found.path);
   if (byName == PictureKind::kUnsupported) {
-    result.line = notSupported;
-    return result;
+    picture.line = notSupported;
+    return picture;
   }
   // GIF and PNG headers are read here without a lock; the loader's kinds are opened as a load,
   // whose failures are its own.
   const bool header = byName == PictureKind::kGif || byName == PictureKind::kPng;
   const std::unique_ptr<PictureFile> file =
-      files_.OpenPicture(*path, header ? PictureAccess::kShared : PictureAccess::kForLoad);
-  result.fileBytes = file->Size();
+      files_.OpenPicture(found.path, header ? PictureAccess::kShared : PictureAccess::kForLoad);
   unsigned char head[kContentHeadBytes] = {};
   const size_t got = file->ReadAt(0, head, sizeof head);
   const std::string_view headView(reinterpret_cast<const char*>(head), got);
@@ -120,46 +110,45 @@ ProbingMeasure::ProbeResult ProbingMeasure::Probe(const std::string& fileName) {
   }
   file->Close();
   if (!size) {
-    result.line = notSupported;
-    return result;
+    picture.line = notSupported;
+    return picture;
   }
-  result.size = MeasuredSize{size->width, size->height};
-  result.line =
+  picture.size = MeasuredSize{size->width, size->height};
+  picture.line =
       "  " + fileName + " (" + DecimalText(size->width) + " x " + DecimalText(size->height) + ")";
-  return result;
+  return picture;
 }
 
 std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fileName) {
-  auto found = pictures_.find(fileName);
-  if (found == pictures_.end() || !found->second.probed) {
-    // A failure leaves nothing behind, so a later tag would meet it again.
-    ProbeResult result = Probe(fileName);
-    if (found == pictures_.end()) found = pictures_.try_emplace(fileName).first;
-    Picture& picture = found->second;
-    picture.probed = true;
-    picture.line = std::move(result.line);
-    picture.size = result.size;
-    if (result.fileBytes >= 0 && !picture.sized) {
-      picture.sized = true;
-      picture.bytes = result.fileBytes;
-    }
+  lastValid_ = false;
+  std::optional<Found> found = Locate(fileName);
+  lastName_ = fileName;
+  lastFound_ = found;
+  lastValid_ = true;
+  if (!found) {
+    console_.NameLine("  " + fileName + " not found");
+    return std::nullopt;
   }
-  const Picture& picture = found->second;
-  console_.NameLine(picture.line);
-  return picture.size;
+  auto known = pictures_.find(fileName);
+  if (known == pictures_.end() || known->second.found.path != found->path ||
+      known->second.found.identity != found->identity) {
+    // What was known of this name no longer holds; a failure below leaves nothing behind, so a
+    // later tag meets it again.
+    if (known != pictures_.end()) pictures_.erase(known);
+    Picture picture = Measure(fileName, *found);
+    known = pictures_.emplace(fileName, std::move(picture)).first;
+  }
+  console_.NameLine(known->second.line);
+  return known->second.size;
 }
 
 int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {
-  auto found = pictures_.find(fileName);
-  if (found != pictures_.end() && found->second.sized) return found->second.bytes;
-  // Nothing measured: the size as the file system lists it, without opening the file.
-  const std::optional<std::string> path = Locate(fileName);
-  const int64_t listed = path ? files_.FileBytes(*path) : -1;
-  const int64_t bytes = listed < 0 ? 0 : listed;
-  Picture& picture = found != pictures_.end() ? found->second : pictures_[fileName];
-  picture.sized = true;
-  picture.bytes = bytes;
-  return bytes;
+  // The same tag's probe has just looked at the file; a tag that was not probed looks now,
+  // without opening it.
+  const bool sameTag = lastValid_ && lastName_ == fileName;
+  lastValid_ = false;
+  const std::optional<Found> found = sameTag ? std::move(lastFound_) : Locate(fileName);
+  return found ? found->identity.Bytes : 0;
 }
 
 }  // namespace ostrabel

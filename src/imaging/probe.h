@@ -27,15 +27,16 @@ PictureSize PngHeaderSize(const unsigned char (&header)[kPngHeaderBytes]);
 // #fragment, backslashes read as slashes, %XX decoded (a % without two hex digits stays).
 std::string FilePathOfUrl(std::string_view url);
 
-// The measuring the document rewriting uses in a real run. Make one per document: what it learns
-// of a picture is remembered for the rest of that document, so a picture that many tags name is
-// measured and sized once, while every probe still prints its line. A failure is never
-// remembered.
+// The measuring the document rewriting uses in a real run. Make one for the whole run: what it
+// learns of a picture is remembered under the picture's name together with the file's identity,
+// and used again only while the name still leads to a file of that identity. So a picture that
+// many tags or documents name is measured once, a picture that changes during the run (or the
+// same name in another folder) is measured again, and every probe still prints its line. A
+// failure is never remembered.
 //
 // A name that fails the existence test is tried once more as a URL (FilePathOfUrl); the lines
-// always show the name as written. A picture is opened once per document at most: the tally takes
-// its size from the probe's own opening, or from the file system's size of the name where
-// nothing was measured.
+// always show the name as written. Each tag costs one look at the file's identity (two for a name
+// found only as a URL): the tally of a tag whose picture was just probed uses the probe's look.
 class ProbingMeasure final : public PictureMeasure {
  public:
   ProbingMeasure(FileSystem& files, Output& console, int32_t screenPixelsPerInch)
@@ -45,23 +46,28 @@ class ProbingMeasure final : public PictureMeasure {
   int64_t PictureFileBytes(const std::string& fileName) override;
 
  private:
+  struct Found {
+    std::string path;  // the name as written, or as a URL
+    FileIdentity identity;
+  };
   struct Picture {
-    bool probed = false;
+    Found found;
     std::string line;  // the probe's console line, without its line end
     std::optional<MeasuredSize> size;
-    bool sized = false;
-    int64_t bytes = 0;
   };
-  struct ProbeResult;
-  ProbeResult Probe(const std::string& fileName);
-  // The name under which the picture is found: as written, or else as a URL; nothing when
-  // neither passes the existence test.
-  std::optional<std::string> Locate(const std::string& fileName);
+  Picture Measure(const std::string& fileName, const Found& found);
+  // Where the picture is found and what file it is; nothing when neither the name nor its URL
+  // reading passes the existence test.
+  std::optional<Found> Locate(const std::string& fileName);
 
   FileSystem& files_;
   Output& console_;
   int32_t screenPixelsPerInch_;
   std::unordered_map<std::string, Picture> pictures_;
+  // The last probe's look, kept for the tally of the same tag.
+  std::string lastName_;
+  std::optional<Found> lastFound_;
+  bool lastValid_ = false;
 };
 
 }  // namespace ostrabel

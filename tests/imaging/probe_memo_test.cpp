@@ -1,5 +1,6 @@
-// ProbingMeasure remembers what it learnt of a picture for the rest of one document: a picture
-// that many tags name is opened once, yet every probe still prints its line.
+// ProbingMeasure remembers what it learnt of a picture for the whole run, checked against the
+// file's identity before each use: a picture that many tags name is opened once while it stays the
+// same file, every probe still prints its line, and a failure is never remembered.
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
@@ -33,25 +34,48 @@ std::string Probe(ProbingMeasure& measure, const std::string& name) {
   return text + "]";
 }
 
-TEST(ProbeMemo, PictureNamedTwiceIsMeasuredOnceAndPrintedTwice) {
+// One tag's work as the rewriting does it: the probe, then the tally of the same name.
+std::string Tag(ProbingMeasure& measure, const std::string& name) {
+  const std::string size = Probe(measure, name);
+  return size + " " + std::to_string(measure.PictureFileBytes(name));
+}
+
+TEST(ProbeMemo, PictureNamedByManyTagsIsMeasuredOnceAndPrintedEachTime) {
   MemoryFileSystem files;
   files.AddFile("a.gif", Gif(32, 16, 600));
   StringOutput console;
   ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
-  EXPECT_EQ(Probe(measure, "a.gif"), "[32|16]");
-  EXPECT_EQ(measure.PictureFileBytes("a.gif"), 600);
-  EXPECT_EQ(Probe(measure, "a.gif"), "[32|16]");
-  EXPECT_EQ(measure.PictureFileBytes("a.gif"), 600);
+  for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
   EXPECT_EQ(files.pictureOpens, 1);
-  EXPECT_EQ(console.Text(), "  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n");
+  // One look at the file per tag: the tally uses the probe's.
+  EXPECT_EQ(files.identityLooks, 3);
+  EXPECT_EQ(console.Text(), "  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n");
+}
 
-  // The next document gets a new measure and sees the file as it is now.
-  files.AddFile("a.gif", Gif(7, 5, 20));
-  StringOutput next;
-  ProbingMeasure fresh(files, next, kDefaultPixelsPerInch);
-  EXPECT_EQ(Probe(fresh, "a.gif"), "[7|5]");
-  EXPECT_EQ(fresh.PictureFileBytes("a.gif"), 20);
-  EXPECT_EQ(next.Text(), "  a.gif (7 x 5)\r\n");
+TEST(ProbeMemo, PictureChangedSinceItWasMeasuredIsMeasuredAgain) {
+  struct Case {
+    const char* what;
+    std::string after;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"new size, same length", Gif(7, 5, 600), "[7|5] 600"},
+      {"new length", Gif(7, 5, 20), "[7|5] 20"},
+      // Written again with the very same bytes: still a change of the file, so looked at anew.
+      {"same bytes", Gif(32, 16, 600), "[32|16] 600"},
+      {"no longer a picture", "GIF8", "[|] 4"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.AddFile("a.gif", Gif(32, 16, 600));
+    StringOutput console;
+    ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+    EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
+    files.AddFile("a.gif", c.after);
+    EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
+    EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
+    EXPECT_EQ(files.pictureOpens, 2) << c.what;
+  }
 }
 
 TEST(ProbeMemo, EveryOutcomeIsRepeatedExactly) {
@@ -68,30 +92,40 @@ TEST(ProbeMemo, EveryOutcomeIsRepeatedExactly) {
   const std::string once =
       "  x.gif not found\r\n  pic.tif not supported file type\r\n  photo.jpg (227 x 149)\r\n";
   EXPECT_EQ(console.Text(), once + once);
+  EXPECT_EQ(files.pictureOpens, 1);
 }
 
-TEST(ProbeMemo, SizesAreRememberedWhetherOrNotTheProbeCameFirst) {
+TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
   MemoryFileSystem files;
   files.AddFile("a.png", Fixture("probe/basn2c16.png"));
   files.AddFile("b.gif", Gif(1, 1, 43));
   StringOutput console;
   ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
-  // Sized first (both sizes given), then probed.
+  // A tag with both sizes given is only tallied.
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
-  EXPECT_EQ(Probe(measure, "b.gif"), "[1|1]");
-  // Probed first: the probe's own opening gives the size the tally would find.
-  EXPECT_EQ(Probe(measure, "a.png"), "[32|32]");
-  const int opens = files.pictureOpens;
-  EXPECT_EQ(measure.PictureFileBytes("a.png"), 302);
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
-  EXPECT_EQ(files.pictureOpens, opens);
-  // A missing picture counts nothing, and stays missing for this document.
-  EXPECT_EQ(Probe(measure, "late.gif"), "[|]");
-  files.AddFile("late.gif", Gif(2, 2));
-  EXPECT_EQ(measure.PictureFileBytes("late.gif"), 0);
+  EXPECT_EQ(files.identityLooks, 2);
+  EXPECT_EQ(files.pictureOpens, 0);
+  EXPECT_EQ(Tag(measure, "b.gif"), "[1|1] 43");
+  EXPECT_EQ(Tag(measure, "a.png"), "[32|32] 302");
+  EXPECT_EQ(files.pictureOpens, 2);
+  // The tally follows the file as it is now.
+  files.AddFile("b.gif", Gif(1, 1, 50));
+  EXPECT_EQ(measure.PictureFileBytes("b.gif"), 50);
+  EXPECT_EQ(measure.PictureFileBytes("gone.gif"), 0);
 }
 
-TEST(ProbeMemo, BrokenPictureFailsAgainOnItsSecondTag) {
+TEST(ProbeMemo, MissingPictureIsFoundOnceItAppears) {
+  MemoryFileSystem files;
+  StringOutput console;
+  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  EXPECT_EQ(Tag(measure, "late.gif"), "[|] 0");
+  files.AddFile("late.gif", Gif(2, 3, 12));
+  EXPECT_EQ(Tag(measure, "late.gif"), "[2|3] 12");
+  EXPECT_EQ(console.Text(), "  late.gif not found\r\n  late.gif (2 x 3)\r\n");
+}
+
+TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   // A JPEG the reader refuses raises each time; the first refusal leaves nothing remembered.
   MemoryFileSystem files;
   files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
@@ -102,6 +136,29 @@ TEST(ProbeMemo, BrokenPictureFailsAgainOnItsSecondTag) {
   }
   EXPECT_EQ(files.pictureOpens, 2);
   EXPECT_EQ(console.Text(), "");
+  // Nor is a good measure kept once the file turns bad.
+  files.AddFile("cut.jpg", Fixture("jpeg/baseline_227x149.jpg"));
+  EXPECT_EQ(Probe(measure, "cut.jpg"), "[227|149]");
+  files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
+  EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
+}
+
+TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {
+  MemoryFileSystem files;
+  files.AddFile("logo.png", Fixture("probe/basn2c16.png"));  // 302 bytes
+  StringOutput console;
+  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
+  EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
+  EXPECT_EQ(files.pictureOpens, 1);
+  EXPECT_EQ(files.identityLooks, 4);  // the name as written, then as a URL, for each tag
+  // A file of the very name as written takes precedence as soon as it is there (its name's
+  // ending is no picture kind).
+  files.AddFile("logo.png?v=2", Gif(9, 9, 30));
+  EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[|] 30");
+  EXPECT_EQ(console.Text(),
+            "  logo.png?v=2 (32 x 32)\r\n  logo.png?v=2 (32 x 32)\r\n"
+            "  logo.png?v=2 not supported file type\r\n");
 }
 
 }  // namespace

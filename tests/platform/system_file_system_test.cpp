@@ -1,8 +1,10 @@
 // The system's file system behind the run's interface, on a real folder.
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/test_support.h"
 
@@ -25,6 +27,36 @@ TEST(SystemFileSystem, ExistenceTestTakesNamesLiterally) {
   EXPECT_FALSE(files->FileExists("REAL.GIF"));
   // A NUL byte must not let a name stand for a shorter one.
   EXPECT_FALSE(files->FileExists(std::string("real.gif\0.txt", 13)));
+}
+
+TEST(SystemFileSystem, IdentityTellsFilesAndTheirChangesApart) {
+  TempDir dir;
+  ChangeDirectory cd(dir.Path());
+  WriteFileBytes("a.gif", "GIF89a");
+  WriteFileBytes("b.gif", "GIF89a");
+  ASSERT_EQ(mkdir("folder.gif", 0755), 0);
+  ASSERT_EQ(mkfifo("pipe.gif", 0644), 0);
+  ASSERT_EQ(symlink("a.gif", "link.gif"), 0);
+  const auto files = MakeSystemFileSystem();
+  const std::optional<FileIdentity> a = files->Identify("a.gif");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Bytes, 6);
+  EXPECT_EQ(files->Identify("link.gif"), a);  // the link is followed
+  EXPECT_NE(files->Identify("b.gif"), a);     // same bytes, another file
+  for (const char* none : {"folder.gif", "pipe.gif", "gone.gif", ""}) {
+    EXPECT_EQ(files->Identify(none), std::nullopt) << none;
+  }
+  WriteFileBytes("a.gif", "GIF89a!");
+  const std::optional<FileIdentity> longer = files->Identify("a.gif");
+  ASSERT_TRUE(longer);
+  EXPECT_NE(longer, a);
+  // Same length, only the times moved on.
+  const struct timespec times[2] = {{1, 5}, {1, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "a.gif", times, 0), 0);
+  const std::optional<FileIdentity> touched = files->Identify("a.gif");
+  ASSERT_TRUE(touched);
+  EXPECT_EQ(touched->ModifiedNs, 1000000005);
+  EXPECT_NE(touched, longer);
 }
 
 TEST(SystemFileSystem, FolderIsListedWholeInUpperCasedOrder) {

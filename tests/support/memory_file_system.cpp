@@ -73,7 +73,11 @@ std::string MemoryFileSystem::Resolve(const std::string& name) const {
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
-  nodes_[Resolve("/" + path)] = Node{false, std::move(bytes)};
+  Node& node = nodes_[Resolve("/" + path)];
+  if (node.inode == 0 || node.folder) node.inode = ++lastInode_;
+  node.folder = false;
+  node.bytes = std::move(bytes);
+  ++node.writes;
 }
 
 void MemoryFileSystem::AddFolder(const std::string& path) {
@@ -97,6 +101,14 @@ bool MemoryFileSystem::FileExists(const std::string& name) {
 int64_t MemoryFileSystem::FileBytes(const std::string& name) {
   if (!FileExists(name)) return -1;
   return static_cast<int64_t>(nodes_.find(Resolve(name))->second.bytes.size());
+}
+
+std::optional<FileIdentity> MemoryFileSystem::Identify(const std::string& name) {
+  ++identityLooks;
+  if (!FileExists(name)) return std::nullopt;
+  const Node& node = nodes_.find(Resolve(name))->second;
+  return FileIdentity{1, node.inode, static_cast<int64_t>(node.bytes.size()), node.writes,
+                      node.writes};
 }
 
 std::unique_ptr<PictureFile> MemoryFileSystem::OpenPicture(const std::string& name,

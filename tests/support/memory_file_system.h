@@ -20,12 +20,15 @@ class MemoryFileSystem final : public FileSystem {
 
   // What was done, for tests that check how often the disk would have been touched.
   int pictureOpens = 0;
+  int identityLooks = 0;  // calls of Identify, each a stat on the disk
   int documentReplaces = 0;
   // Replacing a document of this path fails with EInOutError of the given code.
   std::map<std::string, int> replaceFailures;
 
   bool FileExists(const std::string& name) override;
   int64_t FileBytes(const std::string& name) override;
+  // A file keeps its inode while AddFile rewrites it, and its times change each time.
+  std::optional<FileIdentity> Identify(const std::string& name) override;
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override;
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
   MaskParts SplitMask(const std::string& mask) const override;
@@ -38,11 +41,14 @@ class MemoryFileSystem final : public FileSystem {
   struct Node {
     bool folder = false;
     std::string bytes;
+    uint64_t inode = 0;
+    int64_t writes = 0;  // stands in for the modification and change times
   };
   // The full path of a name taken relative to the current folder, "." and ".." resolved.
   std::string Resolve(const std::string& name) const;
   std::map<std::string, Node> nodes_;  // by full path without a leading slash; "" is the root
   std::string current_;
+  uint64_t lastInode_ = 0;
   std::vector<std::string> parents_;
 };
 

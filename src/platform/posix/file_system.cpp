@@ -555,6 +555,18 @@ class PosixFileSystem final : public FileSystem {
     return static_cast<int64_t>(info.st_size);
   }
 
+  std::optional<FileIdentity> Identify(const std::string& name) override {
+    if (name.empty() || !NameIsUsable(name)) return std::nullopt;
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    constexpr int64_t kNsPerSecond = 1000000000;
+    return FileIdentity{
+        static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+        static_cast<int64_t>(info.st_size),
+        static_cast<int64_t>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec,
+        static_cast<int64_t>(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec};
+  }
+
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
     const bool forLoad = access == PictureAccess::kForLoad;
     const int handle = OpenForReading(name);

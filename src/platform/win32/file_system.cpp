@@ -230,6 +230,34 @@ class Win32FileSystem final : public FileSystem {
                                 data.nFileSizeLow);
   }
 
+  std::optional<FileIdentity> Identify(const std::string& name) override {
+    // The attribute test first, so a device name (CON, COM1) is never opened.
+    if (!FileExists(name)) return std::nullopt;
+    // No access asked for: the file's information only, whoever holds it.
+    HANDLE handle =
+        Open(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    HandleGuard guard(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      return std::nullopt;
+    }
+    const auto wide = [](DWORD high, DWORD low) {
+      return (static_cast<uint64_t>(high) << 32) | low;
+    };
+    // FILETIME counts 100-nanosecond steps.
+    constexpr int64_t kNsPerTick = 100;
+    return FileIdentity{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+                        static_cast<int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
+                        static_cast<int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
+                                                  info.ftLastWriteTime.dwLowDateTime)) *
+                            kNsPerTick,
+                        basic.ChangeTime.QuadPart * kNsPerTick};
+  }
+
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
     if (access == PictureAccess::kShared) {
       HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);

@@ -1,0 +1,73 @@
+// The pictures a run remembers from one document to the next, over a file system held in memory.
+#include <gtest/gtest.h>
+
+#include "app/run.h"
+#include "common/pixels_per_inch.h"
+#include "support/memory_file_system.h"
+
+namespace ostrabel {
+namespace {
+
+using test::MemoryFileSystem;
+
+std::string Gif(int width, int height, size_t bytes) {
+  std::string gif = "GIF89a";
+  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
+          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
+  gif.resize(bytes, '\0');
+  return gif;
+}
+
+std::string RunWith(MemoryFileSystem& files, const std::vector<std::string>& arguments) {
+  StringOutput console;
+  const Environment environment{files, console, kDefaultPixelsPerInch};
+  EXPECT_EQ(Run(arguments, environment), 0);
+  return console.Text();
+}
+
+std::string Tagged(const char* src, int width, int height) {
+  return std::string("<IMG src=\"") + src + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+         std::to_string(height) + "\" alt=\"\" border=\"0\">";
+}
+
+TEST(RunMemo, PictureOfManyDocumentsIsOpenedOnceAndPrintedForEachTag) {
+  MemoryFileSystem files;
+  files.AddFile("logo.gif", Gif(120, 60, 1234));
+  files.AddFile("a.htm", "<img src=logo.gif><img src=logo.gif>");
+  files.AddFile("b.htm", "<img src=logo.gif><img src=logo.gif width=1 height=2>");
+  const std::string output = RunWith(files, {});
+  const std::string line = "  logo.gif (120 x 60)\r\n";
+  const std::string tally = "  ===================\r\n  2.41 kB\r\n\r\n";
+  EXPECT_NE(output.find(" a.htm\r\n" + line + line + tally + " b.htm\r\n" + line + tally),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(files.pictureOpens, 1);
+  // One look at the file per tag, the probe's and the tally's together.
+  EXPECT_EQ(files.identityLooks, 4);
+  EXPECT_EQ(files.Bytes("b.htm"), Tagged("logo.gif", 120, 60) + Tagged("logo.gif", 1, 2) + "\r\n");
+}
+
+TEST(RunMemo, SameNameInAnotherFolderIsAnotherPicture) {
+  MemoryFileSystem files;
+  for (const char* folder : {"a", "b", "c"}) {
+    files.AddFolder(folder);
+    files.AddFile(std::string(folder) + "/in.htm", "<img src=p.gif>");
+  }
+  files.AddFile("a/p.gif", Gif(4, 5, 10));
+  files.AddFile("b/p.gif", Gif(7, 8, 2048));
+  // c has none: its document finds nothing, whatever the others held.
+  const std::string output = RunWith(files, {"/s"});
+  EXPECT_EQ(files.Bytes("a/in.htm"), Tagged("p.gif", 4, 5) + "\r\n");
+  EXPECT_EQ(files.Bytes("b/in.htm"), Tagged("p.gif", 7, 8) + "\r\n");
+  EXPECT_EQ(files.Bytes("c/in.htm"),
+            "<IMG src=\"p.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n");
+  EXPECT_NE(output.find(" b/in.htm\r\n  p.gif (7 x 8)\r\n  ===================\r\n  2.00 kB"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(" c/in.htm\r\n  p.gif not found\r\n  ===================\r\n  0.00 kB"),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace ostrabel
