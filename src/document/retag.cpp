@@ -349,7 +349,14 @@ class LineScanner {
     const std::string_view tagText = line_.substr(start, close - start);
     const size_t at = rewritten_.size();
     RewriteImgTagWith(tagText, context_, rewritten_, scratch_);
-    const std::string_view written = std::string_view(rewritten_).substr(at);
+    std::string_view written = std::string_view(rewritten_).substr(at);
+    // The same in a comment when the attribute written last (the five come first now) ends in
+    // "--" or "--!": the tag keeps its bytes.
+    if (inComment && (written.ends_with("--") || written.ends_with("--!"))) {
+      rewritten_.resize(at);
+      rewritten_.append(tagText);
+      written = tagText;
+    }
     if (context_.Changes != nullptr && written != tagText) {
       context_.Changes->push_back(TagChange{std::string(tagText), std::string(written)});
     }

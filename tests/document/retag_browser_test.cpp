@@ -168,6 +168,12 @@ const std::vector<Row>& Rows() {
        {"<!-- <img src=a.gif x=a-- > -->" + Tag(B)},
        1,
        900},
+      // Found by the fuzzer: the attribute ending in "--" is only last once src is taken out.
+      {"in a comment, a tag whose rewrite would end in '--' keeps its bytes",
+       {"<!-- <img -- src=a.gif> --><img src=b.jpg>"},
+       {"<!-- <img -- src=a.gif> -->" + Tag(B)},
+       2,
+       1500},
       {"an empty comment ends at once", {"<!--><img src=a.gif>"}, {"<!-->" + Tag(A)}, 1, 600},
       // 7. The first one wins.
       {"duplicate src",
