@@ -32,11 +32,12 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
   };
   for (const auto& c : cases) {
     Document document;
-    document.Lines = {"left over"};
+    SplitText("left over", document);
+    ReplaceLine(document, 0, 9, "changed");
     SplitText(c.before, document);
-    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
-    EXPECT_EQ(JoinText(document.Lines, document.TextTail), c.after)
-        << testing::PrintToString(c.before);
+    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(JoinText(document), c.after) << testing::PrintToString(c.before);
+    EXPECT_EQ(document.SavedBytes, c.after.size()) << testing::PrintToString(c.before);
     // Only a document whose bytes would change is written.
     EXPECT_EQ(document.Changed, c.after != c.before) << testing::PrintToString(c.before);
   }
@@ -46,17 +47,15 @@ TEST(SplitText, LongLinesStayWhole) {
   const std::string line(100000, 'x');
   Document document;
   SplitText(line + "\r\n" + line, document);
-  ASSERT_EQ(document.Lines.size(), 2u);
-  EXPECT_EQ(document.Lines[0], line);
-  EXPECT_EQ(document.Lines[1], line);
+  EXPECT_EQ(LinesOf(document), (Lines{line, line}));
 }
 
 TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
   const std::string before = "x\ry\n\r\n\r" + NUL + "\n\rz";
   Document first, second;
   SplitText(before, first);
-  SplitText(JoinText(first.Lines, first.TextTail), second);
-  EXPECT_EQ(first.Lines, second.Lines);
+  SplitText(JoinText(first), second);
+  EXPECT_EQ(LinesOf(first), LinesOf(second));
 }
 
 }  // namespace
