@@ -44,9 +44,7 @@ void ReplaceLine(Document& document, size_t start, size_t oldLength, std::string
 // the source and stay unchanged while it is read.
 class DocumentContent final : public ContentSource {
  public:
-  explicit DocumentContent(const Document& document) : document_(document), walk_({}) {
-    Rewind();
-  }
+  explicit DocumentContent(const Document& document) : document_(document), walk_({}) { Rewind(); }
   uint64_t Size() const override { return document_.SavedBytes; }
   void Rewind() override;
   std::string_view Next() override;

@@ -217,7 +217,8 @@ TEST(RetagBrowser, PictureIsLookedUpByTheValueAsHeld) {
   measure.bytes[R"(x".gif)"] = 11;
   RetagDocument(document, Options{}, measure);
   EXPECT_EQ(measure.probed, std::vector<std::string>{R"(x".gif)"});
-  EXPECT_EQ(LinesOf(document)[0], R"(<IMG src="x&quot;.gif" width="7" height="9" alt="" border="0">)");
+  EXPECT_EQ(LinesOf(document)[0],
+            R"(<IMG src="x&quot;.gif" width="7" height="9" alt="" border="0">)");
   EXPECT_EQ(document.ImageBytes, 11);
 }
 
