@@ -58,5 +58,39 @@ TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
   EXPECT_EQ(LinesOf(first), LinesOf(second));
 }
 
+// The save's pieces: short lines gathered into pieces of at most 64 KiB, a longer line handed out
+// whole from the read bytes, uncopied; together they are the joined lines, also when read again.
+TEST(DocumentContent, PiecesAreBoundedAndLongLinesUncopied) {
+  const std::string longLine(200000, 'y');
+  std::string before;
+  Lines lines;
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back("line " + std::to_string(i));
+    before += lines.back() + "\r";
+  }
+  lines.push_back(longLine);
+  before += longLine + "\r\n" + "last";
+  lines.push_back("last");
+  Document document;
+  SplitText(before, document);
+  const std::string expected = JoinText(lines, "");
+  DocumentContent content(document);
+  EXPECT_EQ(content.Size(), expected.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    content.Rewind();
+    std::string joined;
+    bool longLineWhole = false;
+    for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+      if (piece.size() > (64 << 10)) {
+        EXPECT_EQ(piece.data(), document.Bytes.data() + before.find('y')) << "copied";
+        longLineWhole = true;
+      }
+      joined.append(piece);
+    }
+    EXPECT_TRUE(longLineWhole);
+    EXPECT_TRUE(joined == expected) << "pass " << pass;
+  }
+}
+
 }  // namespace
 }  // namespace ostrabel
