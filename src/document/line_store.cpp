@@ -31,6 +31,10 @@ bool LineWalk::Next(size_t& start, std::string_view& line) {
 
 void SplitText(std::string bytes, Document& document) {
   document.Bytes = std::move(bytes);
+  // The room of a document that changed on many lines is given back, not kept for the run.
+  if (document.Replacements.capacity() > 4096) {
+    std::vector<LineReplacement>().swap(document.Replacements);
+  }
   document.Replacements.clear();
   const std::string_view all = document.Bytes;
   const size_t sub = all.find(kSUB);
