@@ -118,7 +118,7 @@ void CheckOneTag(std::string_view input, bool retagAll, bool altFromName) {
   const std::string line = "<img" + std::string(input);
   const HtmlTag original = ReadStartTag(line);
   StandInMeasure measure;
-  int64_t imageBytes = 0;
+  ostrabel::ByteTotal imageBytes = 0;
   ostrabel::RetagContext context{retagAll, altFromName, measure, imageBytes};
   std::string rewritten;
   const bool changed = ostrabel::RetagLine(line, context, rewritten);
