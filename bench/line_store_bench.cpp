@@ -20,7 +20,7 @@ void BM_SplitText(benchmark::State& state) {
   ostrabel::Document document;
   for (auto _ : state) {
     ostrabel::SplitText(text, document);
-    benchmark::DoNotOptimize(document.Lines.data());
+    benchmark::DoNotOptimize(document.SavedBytes);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -31,7 +31,7 @@ void BM_JoinText(benchmark::State& state) {
   ostrabel::SplitText(Page(static_cast<size_t>(state.range(0))), text);
   int64_t bytes = 0;
   for (auto _ : state) {
-    std::string joined = ostrabel::JoinText(text.Lines, text.TextTail);
+    std::string joined = ostrabel::JoinText(text);
     bytes += static_cast<int64_t>(joined.size());
     benchmark::DoNotOptimize(joined);
   }

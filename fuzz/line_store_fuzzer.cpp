@@ -1,6 +1,7 @@
 // The line store on arbitrary bytes: splitting, joining and splitting again gives the same lines
 // and the same tail, and joining is then stable. Loading the bytes from a document must give what
-// splitting gives, and saving must write what joining gives, whatever shortcut either takes.
+// splitting gives, and saving must write what joining gives, in pieces of the announced size,
+// also with lines replaced and after starting over.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -14,7 +15,16 @@ class BytesDocument final : public ostrabel::DocumentFile {
  public:
   explicit BytesDocument(std::string_view bytes) : content_(bytes), original_(bytes) {}
   std::string TakeContent() override { return std::move(content_); }
-  void Replace(std::string_view content) override { written.assign(content); }
+  void Replace(ostrabel::ContentSource& content) override {
+    for (int pass = 0; pass < 2; ++pass) {
+      content.Rewind();
+      written.clear();
+      for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+        written.append(piece);
+      }
+    }
+    if (written.size() != content.Size()) std::abort();
+  }
   void KeepUnchanged() override { written.assign(original_); }
   std::string written;
 
@@ -29,19 +39,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ostrabel::Document first, second;
   ostrabel::SplitText(std::string(bytes), first);
-  const std::string joined = ostrabel::JoinText(first.Lines, first.TextTail);
+  const std::vector<std::string> lines = ostrabel::LinesOf(first);
+  const std::string joined = ostrabel::JoinText(first);
+  if (joined != ostrabel::JoinText(lines, ostrabel::TailOf(first))) std::abort();
+  if (first.SavedBytes != joined.size() || first.Changed != (joined != bytes)) std::abort();
   ostrabel::SplitText(joined, second);
-  if (second.Lines != first.Lines || second.TextTail != first.TextTail) std::abort();
-  if (ostrabel::JoinText(second.Lines, second.TextTail) != joined) std::abort();
+  if (ostrabel::LinesOf(second) != lines || ostrabel::TailOf(second) != ostrabel::TailOf(first)) {
+    std::abort();
+  }
+  if (ostrabel::JoinText(second) != joined) std::abort();
 
   BytesDocument file(bytes);
   ostrabel::Document loaded;
-  loaded.Lines = {"left over"};
+  ostrabel::SplitText("left over", loaded);
   ostrabel::LoadDocument(file, loaded);
-  if (loaded.Lines != first.Lines || loaded.TextTail != first.TextTail) std::abort();
+  if (ostrabel::LinesOf(loaded) != lines) std::abort();
+  // Every other line replaced by a text derived from it, of another length.
+  std::vector<std::string> expected = lines;
+  ostrabel::LineWalk walk(ostrabel::TextOf(loaded));
+  size_t start, index = 0;
+  std::string_view line;
+  while (walk.Next(start, line)) {
+    if (index % 2 == 1) {
+      std::string text = "<" + std::string(line) + std::string(index % 7, '=');
+      expected[index] = text;
+      ostrabel::ReplaceLine(loaded, start, line.size(), std::move(text));
+    }
+    ++index;
+  }
   ostrabel::SaveDocument(file, loaded);
-  if (file.written != joined) std::abort();
+  if (file.written != ostrabel::JoinText(expected, ostrabel::TailOf(first))) std::abort();
   // Saving leaves the document as it was.
-  if (loaded.Lines != first.Lines || loaded.TextTail != first.TextTail) std::abort();
+  if (ostrabel::LinesOf(loaded) != expected) std::abort();
   return 0;
 }

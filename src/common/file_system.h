@@ -30,6 +30,36 @@ enum class PictureAccess {
   kForLoad,
 };
 
+// New content for a document, handed over in pieces so it is never built in one buffer. It can
+// be read again from the start, since a save may have to begin anew (another way to write).
+class ContentSource {
+ public:
+  virtual ~ContentSource() = default;
+  // The number of bytes all the pieces make.
+  virtual uint64_t Size() const = 0;
+  // Starts again with the first piece.
+  virtual void Rewind() = 0;
+  // The next piece, valid until the next call; empty once every byte is given.
+  virtual std::string_view Next() = 0;
+};
+
+// Content that is one piece already.
+class TextContent final : public ContentSource {
+ public:
+  explicit TextContent(std::string_view text) : text_(text) {}
+  uint64_t Size() const override { return text_.size(); }
+  void Rewind() override { given_ = false; }
+  std::string_view Next() override {
+    if (given_) return {};
+    given_ = true;
+    return text_;
+  }
+
+ private:
+  std::string_view text_;
+  bool given_ = false;
+};
+
 // A document opened for rewriting: its whole content, and the safe replacement of it.
 class DocumentFile {
  public:
@@ -38,7 +68,7 @@ class DocumentFile {
   virtual std::string TakeContent() = 0;
   // Replaces the content safely: on any failure the document keeps its old content and nothing
   // is left behind. Permissions, owner and a symbolic link are kept.
-  virtual void Replace(std::string_view content) = 0;
+  virtual void Replace(ContentSource& content) = 0;
   // Leaves the content as it is, but refuses where Replace would refuse before writing anything
   // (a document that may not be written, or that another process holds), so a run reports the
   // same whether or not a document changed.

@@ -10,21 +10,70 @@
 
 namespace ostrabel {
 
-// Replaces the document's lines and tail by those of `bytes`: CR LF and a lone CR end a line, LF
+// Makes `bytes` the document's content, with no line changed: CR LF and a lone CR end a line, LF
 // is line content, SUB ends the text (it and all after it become the tail), NUL is content.
-// A text of one line keeps the buffer it came in, so a huge one-line page is not copied.
 void SplitText(std::string bytes, Document& document);
+
+// The lines of a text in order, each as its start offset and its bytes without the line end;
+// nothing is stored per line.
+class LineWalk {
+ public:
+  explicit LineWalk(std::string_view text) : text_(text) {}
+  // The next line; false after the last.
+  bool Next(size_t& start, std::string_view& line);
+
+ private:
+  std::string_view text_;
+  size_t position_ = 0;
+};
+
+// The text of a document (before its tail), to walk.
+inline std::string_view TextOf(const Document& document) {
+  return std::string_view(document.Bytes).substr(0, document.TextEnd);
+}
+inline std::string_view TailOf(const Document& document) {
+  return std::string_view(document.Bytes).substr(document.TextEnd);
+}
+
+// Gives the line at `start` (of `oldLength` bytes) the new text. Lines are replaced in the order
+// they are walked.
+void ReplaceLine(Document& document, size_t start, size_t oldLength, std::string text);
+
+// The bytes a save writes, in pieces of at most 64 KiB each, except that a line or tail longer
+// than that comes as one piece straight from the document, uncopied. The document must outlive
+// the source and stay unchanged while it is read.
+class DocumentContent final : public ContentSource {
+ public:
+  explicit DocumentContent(const Document& document) : document_(document), walk_({}) { Rewind(); }
+  uint64_t Size() const override { return document_.SavedBytes; }
+  void Rewind() override;
+  std::string_view Next() override;
+
+ private:
+  enum class Stage : uint8_t { Lines, Tail, Done };
+  const Document& document_;
+  LineWalk walk_;
+  size_t replacement_ = 0;
+  Stage stage_ = Stage::Lines;
+  std::string_view pending_;
+  bool lineEndDue_ = false;
+  std::string piece_;
+};
+
+// The lines as they stand now, replacements in their place.
+std::vector<std::string> LinesOf(const Document& document);
 
 // Every line followed by CR LF, then the tail unchanged.
 std::string JoinText(const std::vector<std::string>& lines, std::string_view tail);
+// The bytes a save of the document writes, gathered from its pieces.
+std::string JoinText(const Document& document);
 
 // Fills the document from the opened file's content.
 void LoadDocument(DocumentFile& file, Document& document);
 
-// Writes the document's lines back over the file, safely (the old content survives any
+// Writes the document back over the file, in pieces, safely (the old content survives any
 // failure). A document whose bytes would not change is not written, only checked as a write
-// would check it. The document is left as it was; it is not const only so a one-line document can
-// be written from its own buffer.
-void SaveDocument(DocumentFile& file, Document& document);
+// would check it. The document is left as it was.
+void SaveDocument(DocumentFile& file, const Document& document);
 
 }  // namespace ostrabel

@@ -4,11 +4,15 @@
 #include <iterator>
 
 #include "common/text.h"
+#include "document/line_store.h"
 #include "document/size_decision.h"
 
 namespace ostrabel {
 
 namespace {
+
+// Rewritten lines at least this long are moved into the document instead of copied.
+constexpr size_t kHandOverBytes = 64 << 10;
 
 // A spacer picture never gives its name as alt text.
 constexpr std::string_view kSpacerName = "SPACE";
@@ -548,10 +552,19 @@ void RetagDocument(Document& document, const Options& options, PictureMeasure& m
   std::string rewritten;
   Scratch scratch;
   ScanState state;
-  for (std::string& line : document.Lines) {
+  LineWalk walk(TextOf(document));
+  size_t start;
+  std::string_view line;
+  while (walk.Next(start, line)) {
     if (RetagLineWith(line, context, rewritten, scratch, state) && rewritten != line) {
-      line.swap(rewritten);
-      document.Changed = true;
+      // A long line's new text is handed over rather than copied; a short one is copied, so the
+      // scratch buffer keeps its room and each replacement holds just its bytes.
+      if (rewritten.size() >= kHandOverBytes) {
+        ReplaceLine(document, start, line.size(), std::move(rewritten));
+        rewritten = std::string();
+      } else {
+        ReplaceLine(document, start, line.size(), rewritten);
+      }
     }
     state.EndLine();
   }

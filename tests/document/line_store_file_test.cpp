@@ -1,6 +1,6 @@
 // LoadDocument and SaveDocument over an opened document: the bytes the file system hands over
-// come back as the joined lines, also on the path that keeps a one-line document in the buffer
-// it was read into, and a failed save leaves the document in hand as it was.
+// come back as the joined lines, written in pieces, and a failed save leaves the document in hand
+// as it was.
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
@@ -41,9 +41,9 @@ TEST(LineStoreFile, LoadAndSaveGiveTheJoinedLines) {
     files.AddFile("page.html", c.before);
     const auto file = files.OpenDocument("page.html");
     Document document;
-    document.Lines = {"left over"};
+    SplitText("left over", document);
     LoadDocument(*file, document);
-    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
 
     SaveDocument(*file, document);
     EXPECT_EQ(files.Bytes("page.html"), c.after) << testing::PrintToString(c.before);
@@ -51,7 +51,7 @@ TEST(LineStoreFile, LoadAndSaveGiveTheJoinedLines) {
     EXPECT_EQ(files.documentReplaces, c.after == c.before ? 0 : 1)
         << testing::PrintToString(c.before);
     // Saving leaves the lines as they were.
-    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
   }
 }
 
@@ -61,11 +61,11 @@ TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
   files.replaceFailures["page.html"] = 112;
   const auto file = files.OpenDocument("page.html");
   Document document;
-  document.Lines = {"only line"};
-  document.TextTail = "\x1Atail";
+  SplitText("only line\x1Atail", document);
+  ReplaceLine(document, 0, 9, "new line");
   EXPECT_THROW(SaveDocument(*file, document), EInOutError);
-  EXPECT_EQ(document.Lines, std::vector<std::string>{"only line"});
-  EXPECT_EQ(document.TextTail, "\x1Atail");
+  EXPECT_EQ(LinesOf(document), std::vector<std::string>{"new line"});
+  EXPECT_EQ(TailOf(document), "\x1Atail");
   EXPECT_EQ(files.Bytes("page.html"), "old");
 }
 

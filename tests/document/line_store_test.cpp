@@ -32,11 +32,12 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
   };
   for (const auto& c : cases) {
     Document document;
-    document.Lines = {"left over"};
+    SplitText("left over", document);
+    ReplaceLine(document, 0, 9, "changed");
     SplitText(c.before, document);
-    EXPECT_EQ(document.Lines, c.lines) << testing::PrintToString(c.before);
-    EXPECT_EQ(JoinText(document.Lines, document.TextTail), c.after)
-        << testing::PrintToString(c.before);
+    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
+    EXPECT_EQ(JoinText(document), c.after) << testing::PrintToString(c.before);
+    EXPECT_EQ(document.SavedBytes, c.after.size()) << testing::PrintToString(c.before);
     // Only a document whose bytes would change is written.
     EXPECT_EQ(document.Changed, c.after != c.before) << testing::PrintToString(c.before);
   }
@@ -46,17 +47,49 @@ TEST(SplitText, LongLinesStayWhole) {
   const std::string line(100000, 'x');
   Document document;
   SplitText(line + "\r\n" + line, document);
-  ASSERT_EQ(document.Lines.size(), 2u);
-  EXPECT_EQ(document.Lines[0], line);
-  EXPECT_EQ(document.Lines[1], line);
+  EXPECT_EQ(LinesOf(document), (Lines{line, line}));
 }
 
 TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
   const std::string before = "x\ry\n\r\n\r" + NUL + "\n\rz";
   Document first, second;
   SplitText(before, first);
-  SplitText(JoinText(first.Lines, first.TextTail), second);
-  EXPECT_EQ(first.Lines, second.Lines);
+  SplitText(JoinText(first), second);
+  EXPECT_EQ(LinesOf(first), LinesOf(second));
+}
+
+// The save's pieces: short lines gathered into pieces of at most 64 KiB, a longer line handed out
+// whole from the read bytes, uncopied; together they are the joined lines, also when read again.
+TEST(DocumentContent, PiecesAreBoundedAndLongLinesUncopied) {
+  const std::string longLine(200000, 'y');
+  std::string before;
+  Lines lines;
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back("line " + std::to_string(i));
+    before += lines.back() + "\r";
+  }
+  lines.push_back(longLine);
+  before += longLine + "\r\n" + "last";
+  lines.push_back("last");
+  Document document;
+  SplitText(before, document);
+  const std::string expected = JoinText(lines, "");
+  DocumentContent content(document);
+  EXPECT_EQ(content.Size(), expected.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    content.Rewind();
+    std::string joined;
+    bool longLineWhole = false;
+    for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+      if (piece.size() > (64 << 10)) {
+        EXPECT_EQ(piece.data(), document.Bytes.data() + before.find('y')) << "copied";
+        longLineWhole = true;
+      }
+      joined.append(piece);
+    }
+    EXPECT_TRUE(longLineWhole);
+    EXPECT_TRUE(joined == expected) << "pass " << pass;
+  }
 }
 
 }  // namespace

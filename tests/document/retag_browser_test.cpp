@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "document/line_store.h"
 #include "document/retag.h"
 
 namespace ostrabel {
@@ -204,10 +205,10 @@ const std::vector<Row>& Rows() {
 TEST(RetagBrowser, ShapesOfRealPages) {
   for (const Row& row : Rows()) {
     Document document;
-    document.Lines = row.before;
+    SplitText(JoinText(row.before, ""), document);
     FakeMeasure measure;
     RetagDocument(document, Options{}, measure);
-    EXPECT_EQ(document.Lines, row.after.empty() ? row.before : row.after) << row.what;
+    EXPECT_EQ(LinesOf(document), row.after.empty() ? row.before : row.after) << row.what;
     EXPECT_EQ(document.Changed, !row.after.empty()) << row.what;
     EXPECT_EQ(static_cast<int>(measure.probed.size()), row.measured) << row.what;
     EXPECT_EQ(document.ImageBytes, row.added) << row.what;
@@ -216,32 +217,34 @@ TEST(RetagBrowser, ShapesOfRealPages) {
 
 TEST(RetagBrowser, PictureIsLookedUpByTheValueAsHeld) {
   Document document;
-  document.Lines = {R"(<img src='x".gif'>)"};
+  SplitText(R"(<img src='x".gif'>)", document);
   FakeMeasure measure;
   measure.sizes[R"(x".gif)"] = {7, 9};
   measure.bytes[R"(x".gif)"] = 11;
   RetagDocument(document, Options{}, measure);
   EXPECT_EQ(measure.probed, std::vector<std::string>{R"(x".gif)"});
-  EXPECT_EQ(document.Lines[0], R"(<IMG src="x&quot;.gif" width="7" height="9" alt="" border="0">)");
+  EXPECT_EQ(LinesOf(document)[0],
+            R"(<IMG src="x&quot;.gif" width="7" height="9" alt="" border="0">)");
   EXPECT_EQ(document.ImageBytes, 11);
 }
 
 TEST(RetagBrowser, AltFromANameWithAQuoteIsEscapedToo) {
   Document document;
-  document.Lines = {R"(<img src='pics/a"b.gif' width=1 height=1>)"};
+  SplitText(R"(<img src='pics/a"b.gif' width=1 height=1>)", document);
   FakeMeasure measure;
   Options options;
   options.AltFromName = true;
   RetagDocument(document, options, measure);
-  EXPECT_EQ(document.Lines[0],
+  EXPECT_EQ(LinesOf(document)[0],
             R"(<IMG src="pics/a&quot;b.gif" width="1" height="1" alt="a&quot;b" border="0">)");
 }
 
 // A script never closed holds the rest of the document, as in a browser.
 TEST(RetagBrowser, AScriptNeverClosedHoldsEveryLineAfterIt) {
   Document document;
-  document.Lines.assign(200000, "<img src=a.gif> <!-- <script> --> <");
-  document.Lines.front() = "<script>";
+  std::vector<std::string> lines(200000, "<img src=a.gif> <!-- <script> --> <");
+  lines.front() = "<script>";
+  SplitText(JoinText(lines, ""), document);
   FakeMeasure measure;
   RetagDocument(document, Options{}, measure);
   EXPECT_FALSE(document.Changed);

@@ -8,6 +8,7 @@
 
 #include "common/pixels_per_inch.h"
 #include "common/text.h"
+#include "document/line_store.h"
 #include "imaging/probe.h"
 #include "support/memory_file_system.h"
 #include "support/retag_cases.h"
@@ -113,14 +114,15 @@ TEST(SplitAttribute, NamesAndValues) {
 
 TEST(RetagDocument, RewritesEveryLineAndSumsPictures) {
   Document document;
-  document.Lines = {"<p><img src=a.gif>", "plain", "<img src=b.jpg width=1 height=2>", ""};
+  SplitText(JoinText({"<p><img src=a.gif>", "plain", "<img src=b.jpg width=1 height=2>", ""}, ""),
+            document);
   document.ImageBytes = 7;
   FakeMeasure measure;
   RetagDocument(document, Options{}, measure);
-  EXPECT_EQ(document.Lines[0], R"(<p><IMG src="a.gif" width="32" height="16" alt="" border="0">)");
-  EXPECT_EQ(document.Lines[1], "plain");
-  EXPECT_EQ(document.Lines[2], R"(<IMG src="b.jpg" width="1" height="2" alt="" border="0">)");
-  EXPECT_EQ(document.Lines[3], "");
+  EXPECT_EQ(LinesOf(document),
+            (std::vector<std::string>{
+                R"(<p><IMG src="a.gif" width="32" height="16" alt="" border="0">)", "plain",
+                R"(<IMG src="b.jpg" width="1" height="2" alt="" border="0">)", ""}));
   EXPECT_EQ(document.ImageBytes, 7 + 600 + 900);
   EXPECT_EQ(measure.probed, std::vector<std::string>{"a.gif"});
 }

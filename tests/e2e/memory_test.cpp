@@ -13,7 +13,8 @@ TEST(Memory, ExhaustedMemoryIsReportedAndTheDocumentKept) {
   const std::string page(64 << 20, 'x');
   WriteFileBytes(dir / "huge.htm", page);
   RunOptions limited;
-  limited.prefix = {"prlimit", "--as=100000000", "--"};
+  // Less room than the page itself needs: the program alone fits in a fraction of it.
+  limited.prefix = {"prlimit", "--as=48000000", "--"};
   RunResult result = RunOstrabel(dir.Path(), {}, limited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(MaskLocation(result.output),

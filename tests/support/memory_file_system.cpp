@@ -32,11 +32,21 @@ class MemoryDocumentFile final : public DocumentFile {
                      std::string& stored)
       : files_(files), path_(std::move(path)), content_(std::move(content)), stored_(stored) {}
   std::string TakeContent() override { return std::move(content_); }
-  void Replace(std::string_view content) override {
+  void Replace(ContentSource& content) override {
     auto failure = files_.replaceFailures.find(path_);
     if (failure != files_.replaceFailures.end()) throw EInOutError(failure->second, RaiseSite());
     ++files_.documentReplaces;
-    stored_.assign(content);
+    // Read twice, as a save that starts over does, and checked against the size it announces.
+    std::string bytes;
+    for (int pass = 0; pass < 2; ++pass) {
+      content.Rewind();
+      bytes.clear();
+      for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+        bytes.append(piece);
+      }
+    }
+    if (bytes.size() != content.Size()) throw std::logic_error("content size announced wrongly");
+    stored_ = std::move(bytes);
   }
   void KeepUnchanged() override {
     auto failure = files_.replaceFailures.find(path_);

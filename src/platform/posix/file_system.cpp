@@ -104,8 +104,7 @@ void WriteAll(int handle, std::string_view bytes) {
   }
 }
 
-void WriteAllAt(int handle, std::string_view bytes) {
-  off_t offset = 0;
+void WriteAllAt(int handle, std::string_view bytes, off_t offset) {
   while (!bytes.empty()) {
     const ssize_t written = pwrite(handle, bytes.data(), bytes.size(), offset);
     if (written < 0) {
@@ -114,6 +113,24 @@ void WriteAllAt(int handle, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(written));
     offset += written;
+  }
+}
+
+// Every piece of the content, from its first, written at the file's position.
+void WriteContent(int handle, ContentSource& content) {
+  content.Rewind();
+  for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+    WriteAll(handle, piece);
+  }
+}
+
+// Every piece of the content, from its first, written from offset 0 on.
+void WriteContentAt(int handle, ContentSource& content) {
+  content.Rewind();
+  off_t offset = 0;
+  for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+    WriteAllAt(handle, piece, offset);
+    offset += static_cast<off_t>(piece.size());
   }
 }
 
@@ -209,7 +226,7 @@ class PosixDocumentFile final : public DocumentFile {
 
   std::string TakeContent() override { return std::move(content_); }
 
-  void Replace(std::string_view content) override {
+  void Replace(ContentSource& content) override {
     PrepareToSave();
     if (CanReplaceAtomically() && ReplaceAtomically(content)) return;
     ReplaceInPlace(content);
@@ -342,7 +359,7 @@ class PosixDocumentFile final : public DocumentFile {
   // the old content or the new, never a mix. False, with nothing left behind and the document as
   // it was, where the new file could not keep what the document has (owner, group, extended
   // attributes and ACLs) or the folder refuses it; the document is then written in place.
-  bool ReplaceAtomically(std::string_view content) {
+  bool ReplaceAtomically(ContentSource& content) {
     bool anonymous = true;
     for (int attempt = 0; attempt < 2; ++attempt, anonymous = false) {
       std::string name;
@@ -404,8 +421,8 @@ class PosixDocumentFile final : public DocumentFile {
   // such attributes) and the permission bits (last, since an ACL sets the group bits), then the
   // data synced so a power cut after the rename cannot leave an empty file. False where owner,
   // group or an attribute cannot be given.
-  bool FillTemporary(int temporary, std::string_view content) const {
-    WriteAll(temporary, content);
+  bool FillTemporary(int temporary, ContentSource& content) const {
+    WriteContent(temporary, content);
     if (fchown(temporary, read_.st_uid, read_.st_gid) != 0) {
       if (RefusedByRights(errno)) return false;
       RaiseLastError(RaiseSite());
@@ -480,15 +497,15 @@ class PosixDocumentFile final : public DocumentFile {
   // Writing through the open descriptor keeps every name, the owner, ACLs and attributes, but a
   // crash in the middle can leave the file partly written. Space is reserved first, so a full
   // disk ends the document before its first byte changes.
-  void ReplaceInPlace(std::string_view content) {
+  void ReplaceInPlace(ContentSource& content) {
     const int handle = file_.Get();
-    if (!content.empty() &&
-        fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
+    const off_t size = static_cast<off_t>(content.Size());
+    if (size != 0 && fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
       RaiseLastError(RaiseSite());
     }
-    WriteAllAt(handle, content);
-    if (ftruncate(handle, static_cast<off_t>(content.size())) != 0) RaiseLastError(RaiseSite());
+    WriteContentAt(handle, content);
+    if (ftruncate(handle, size) != 0) RaiseLastError(RaiseSite());
     SyncData(handle);
   }
 

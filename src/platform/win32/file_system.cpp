@@ -180,12 +180,15 @@ void CheckReplaceable(const std::string& name) {
   }
 }
 
-void ReplaceDocumentFile(const std::string& name, std::string_view content) {
+void ReplaceDocumentFile(const std::string& name, ContentSource& content) {
   CheckReplaceable(name);
   std::string temporaryName;
   HandleGuard temporary(CreateTemporary(FolderOf(name), temporaryName));
   try {
-    WriteAll(temporary.Get(), content);
+    content.Rewind();
+    for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+      WriteAll(temporary.Get(), piece);
+    }
     CloseOrRaise(temporary.Release());
     // One rename puts the complete new content in place; the old document is never emptied.
     if (!MoveFileExA(temporaryName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -204,7 +207,7 @@ class Win32DocumentFile final : public DocumentFile {
   Win32DocumentFile(std::string name, std::string content)
       : name_(std::move(name)), content_(std::move(content)) {}
   std::string TakeContent() override { return std::move(content_); }
-  void Replace(std::string_view content) override { ReplaceDocumentFile(name_, content); }
+  void Replace(ContentSource& content) override { ReplaceDocumentFile(name_, content); }
   void KeepUnchanged() override { CheckReplaceable(name_); }
 
  private:
