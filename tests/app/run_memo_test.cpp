@@ -4,19 +4,13 @@
 #include "app/run.h"
 #include "common/pixels_per_inch.h"
 #include "support/memory_file_system.h"
+#include "support/picture_builders.h"
 
 namespace ostrabel {
 namespace {
 
+using test::Gif;
 using test::MemoryFileSystem;
-
-std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
-          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
-  gif.resize(bytes, '\0');
-  return gif;
-}
 
 std::string RunWith(MemoryFileSystem& files, const std::vector<std::string>& arguments) {
   StringOutput console;

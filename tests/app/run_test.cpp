@@ -7,21 +7,15 @@
 #include "common/errors.h"
 #include "common/pixels_per_inch.h"
 #include "support/memory_file_system.h"
+#include "support/picture_builders.h"
 
 namespace ostrabel {
 namespace {
 
+using test::Gif;
 using test::MemoryFileSystem;
 
 const std::string kBanner = "Ostrabel v1.03 (c) 2026 the Ostrabel developers\r\n\r\n";
-
-std::string Gif(int width, int height, size_t bytes) {
-  std::string gif = "GIF89a";
-  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
-          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
-  gif.resize(bytes, '\0');
-  return gif;
-}
 
 struct Outcome {
   int status;

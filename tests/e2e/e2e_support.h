@@ -1,6 +1,8 @@
 // Shared pieces of the end-to-end tests: the banner, report lines, and folder snapshots.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
@@ -62,5 +64,16 @@ inline constexpr bool kAddressSanitizer = false;
 
 // Every regular file below a folder, by relative path, with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
+
+// A run under `timeout 20`: a hang shows as status 124 instead of a test that never ends.
+inline RunResult RunBounded(const std::string& folder,
+                            const std::vector<std::string>& arguments = {}) {
+  RunOptions options;
+  options.prefix = {"timeout", "20"};
+  RunResult result = RunOstrabel(folder, arguments, options);
+  EXPECT_EQ(result.errors, "");
+  result.output = MaskLocation(result.output);
+  return result;
+}
 
 }  // namespace ostrabel::test

@@ -16,16 +16,6 @@
 namespace ostrabel::test {
 namespace {
 
-// A hang shows as status 124 instead of a test that never ends.
-RunResult RunBounded(const std::string& folder, const std::vector<std::string>& arguments = {}) {
-  RunOptions options;
-  options.prefix = {"timeout", "20"};
-  RunResult result = RunOstrabel(folder, arguments, options);
-  EXPECT_EQ(result.errors, "");
-  result.output = MaskLocation(result.output);
-  return result;
-}
-
 // A UNIX socket bound at `path`, left in place when its handle is closed.
 void MakeSocket(const std::string& path) {
   const int handle = socket(AF_UNIX, SOCK_STREAM, 0);

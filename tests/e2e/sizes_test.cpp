@@ -17,15 +17,6 @@
 namespace ostrabel::test {
 namespace {
 
-RunResult RunBounded(const std::string& folder, const std::vector<std::string>& arguments = {}) {
-  RunOptions options;
-  options.prefix = {"timeout", "20"};
-  RunResult result = RunOstrabel(folder, arguments, options);
-  EXPECT_EQ(result.errors, "");
-  result.output = MaskLocation(result.output);
-  return result;
-}
-
 // Pictures of the table: a logo (iojs_logo.png from probe-image-size's test set, MIT), a JPEG
 // under a PNG name, a photo turned by its Exif orientation (Pillow's orientation_rectangle.jpg),
 // names a browser reads as URLs.

@@ -7,22 +7,15 @@
 #include "common/pixels_per_inch.h"
 #include "imaging/probe.h"
 #include "support/memory_file_system.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
 namespace {
 
 using test::Fixture;
+using test::Gif;
 using test::MemoryFileSystem;
-
-// A GIF header of the given size, padded to `bytes` bytes.
-std::string Gif(int width, int height, size_t bytes = 10) {
-  std::string gif = "GIF89a";
-  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
-          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
-  gif.resize(bytes, '\0');
-  return gif;
-}
 
 std::string Probe(ProbingMeasure& measure, const std::string& name) {
   const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);

@@ -14,22 +14,16 @@
 #include "imaging/picture_kind.h"
 #include "imaging/probe.h"
 #include "support/memory_file_system.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
 namespace {
 
 using test::Fixture;
+using test::Gif;
 using test::MemoryFileSystem;
 using namespace std::string_literals;
-
-std::string Gif(int width, int height, size_t bytes = 10) {
-  std::string gif = "GIF89a";
-  gif += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
-          static_cast<char>(height & 255), static_cast<char>(height >> 8)};
-  gif.resize(bytes, '\0');
-  return gif;
-}
 
 std::string Png(uint32_t width, uint32_t height) {
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
