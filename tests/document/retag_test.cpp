@@ -141,33 +141,36 @@ TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
   EXPECT_EQ(imageBytes, 600 * 200000);
 }
 
-// The best of a few timings of one line's rewriting, in seconds.
+// One timing of one line's rewriting, in seconds.
 double SecondsToRetag(const std::string& line) {
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    FakeMeasure measure;
-    ByteTotal imageBytes = 0;
-    RetagContext context{false, false, measure, imageBytes};
-    std::string rewritten;
-    const auto start = std::chrono::steady_clock::now();
-    RetagLine(line, context, rewritten);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  FakeMeasure measure;
+  ByteTotal imageBytes = 0;
+  RetagContext context{false, false, measure, imageBytes};
+  std::string rewritten;
+  const auto start = std::chrono::steady_clock::now();
+  RetagLine(line, context, rewritten);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
 }
 
 TEST(RetagLine, WorkGrowsLinearlyWithTheLine) {
   // Eight times the tags, and eight times the stray signs between them that a careless scan
   // would search again from every tag: linear work takes about 8 times as long, quadratic 64.
+  // The best of several rounds, taken in turn, so a busy machine slows both alike; the bound
+  // leaves room for that and still catches quadratic work.
   auto lineOf = [](int tags) {
     std::string line;
     for (int i = 0; i < tags; ++i) line += "a > b <img src=a.gif width=1 height=2> c <";
     return line;
   };
-  const double small = SecondsToRetag(lineOf(20000));
-  const double large = SecondsToRetag(lineOf(160000));
-  EXPECT_LT(large / small, 20.0) << small << " s against " << large << " s";
+  const std::string smallLine = lineOf(40000);
+  const std::string largeLine = lineOf(320000);
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    small = std::min(small, SecondsToRetag(smallLine));
+    large = std::min(large, SecondsToRetag(largeLine));
+  }
+  EXPECT_LT(large / small, 32.0) << small << " s against " << large << " s";
 }
 
 }  // namespace
