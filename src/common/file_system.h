@@ -107,9 +107,6 @@ class FileSystem {
   // device, FIFO or socket is no picture and is never opened). The name is used unchanged,
   // relative to the current folder.
   virtual bool FileExists(const std::string& name) = 0;
-  // The size in bytes of the file a name that passes the existence test leads to, taken without
-  // opening it; -1 when the name fails the test.
-  virtual int64_t FileBytes(const std::string& name) = 0;
   // The identity of the file a name that passes the existence test leads to, in one look at it
   // (one stat), without opening it; nothing when the name fails the test.
   virtual std::optional<FileIdentity> Identify(const std::string& name) = 0;

@@ -108,11 +108,6 @@ bool MemoryFileSystem::FileExists(const std::string& name) {
   return found != nodes_.end() && !found->second.folder;
 }
 
-int64_t MemoryFileSystem::FileBytes(const std::string& name) {
-  if (!FileExists(name)) return -1;
-  return static_cast<int64_t>(nodes_.find(Resolve(name))->second.bytes.size());
-}
-
 std::optional<FileIdentity> MemoryFileSystem::Identify(const std::string& name) {
   ++identityLooks;
   if (!FileExists(name)) return std::nullopt;

@@ -26,7 +26,6 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, int> replaceFailures;
 
   bool FileExists(const std::string& name) override;
-  int64_t FileBytes(const std::string& name) override;
   // A file keeps its inode while AddFile rewrites it, and its times change each time.
   std::optional<FileIdentity> Identify(const std::string& name) override;
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override;

@@ -563,14 +563,7 @@ class PosixPictureFile final : public PictureFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  bool FileExists(const std::string& name) override { return FileBytes(name) >= 0; }
-
-  int64_t FileBytes(const std::string& name) override {
-    if (name.empty() || !NameIsUsable(name)) return -1;
-    struct stat info;
-    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return static_cast<int64_t>(info.st_size);
-  }
+  bool FileExists(const std::string& name) override { return Identify(name).has_value(); }
 
   std::optional<FileIdentity> Identify(const std::string& name) override {
     if (name.empty() || !NameIsUsable(name)) return std::nullopt;

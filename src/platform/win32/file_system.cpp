@@ -225,14 +225,6 @@ class Win32FileSystem final : public FileSystem {
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }
 
-  int64_t FileBytes(const std::string& name) override {
-    if (!FileExists(name)) return -1;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                data.nFileSizeLow);
-  }
-
   std::optional<FileIdentity> Identify(const std::string& name) override {
     // The attribute test first, so a device name (CON, COM1) is never opened.
     if (!FileExists(name)) return std::nullopt;
