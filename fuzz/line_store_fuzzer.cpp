@@ -10,11 +10,26 @@
 
 namespace {
 
+class StringSpill final : public ostrabel::SpillFile {
+ public:
+  void Append(std::string_view bytes) override { bytes_.append(bytes); }
+  void ReadAt(uint64_t offset, char* buffer, size_t n) override {
+    if (offset + n > bytes_.size()) std::abort();
+    bytes_.copy(buffer, n, offset);
+  }
+
+ private:
+  std::string bytes_;
+};
+
 // A document whose content is the fuzzer's bytes and whose replacement is kept for the check.
 class BytesDocument final : public ostrabel::DocumentFile {
  public:
   explicit BytesDocument(std::string_view bytes) : content_(bytes), original_(bytes) {}
   std::string TakeContent() override { return std::move(content_); }
+  std::unique_ptr<ostrabel::SpillFile> OpenSpill() override {
+    return std::make_unique<StringSpill>();
+  }
   void Replace(ostrabel::ContentSource& content) override {
     for (int pass = 0; pass < 2; ++pass) {
       content.Rewind();
@@ -54,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ostrabel::SplitText("left over", loaded);
   ostrabel::LoadDocument(file, loaded);
   if (ostrabel::LinesOf(loaded) != lines) std::abort();
-  // Every other line replaced by a text derived from it, of another length.
+  // A small bound, so edits go to the spill file and are read back through a small window.
+  loaded.Edits.Clear([&file] { return file.OpenSpill(); }, 256);
+  // Every other line replaced by a text derived from it, of another length; some others edited
+  // in two places, one edit taking bytes out.
   std::vector<std::string> expected = lines;
   ostrabel::LineWalk walk(ostrabel::TextOf(loaded));
   size_t start, index = 0;
@@ -63,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (index % 2 == 1) {
       std::string text = "<" + std::string(line) + std::string(index % 7, '=');
       expected[index] = text;
-      ostrabel::ReplaceLine(loaded, start, line.size(), std::move(text));
+      ostrabel::AddEdit(loaded, start, line.size(), std::move(text));
+    } else if (index % 4 == 2 && line.size() >= 4) {
+      expected[index] = std::string(line.substr(0, 1)) + "ab" + std::string(line.substr(2, 1)) +
+                        std::string(line.substr(4));
+      ostrabel::AddEdit(loaded, start + 1, 1, "ab");
+      ostrabel::AddEdit(loaded, start + 3, 1, "");
     }
     ++index;
   }

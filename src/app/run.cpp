@@ -53,12 +53,11 @@ class DocumentLoop {
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);
     if (options_.ShowOnly) {
-      std::vector<TagChange> changes;
-      RetagDocument(document_, options_, measure_, &changes);
-      for (const TagChange& change : changes) {
-        console.NameLine("  - <" + change.Old + ">");
-        console.NameLine("  + <" + change.New + ">");
-      }
+      RetagDocument(document_, options_, measure_);
+      ForEachChange(document_, [&console](std::string_view old, std::string_view now) {
+        console.NameLine("  - <" + std::string(old) + ">");
+        console.NameLine("  + <" + std::string(now) + ">");
+      });
       // Refused as a write would be, so the look tells what the run will meet.
       file->KeepUnchanged();
     } else {

@@ -60,10 +60,24 @@ class TextContent final : public ContentSource {
   bool given_ = false;
 };
 
+// A file no other process sees and that is gone once closed, for what a rewrite cannot hold in
+// memory. Failures are EInOutError.
+class SpillFile {
+ public:
+  virtual ~SpillFile() = default;
+  // Writes the bytes after those written so far.
+  virtual void Append(std::string_view bytes) = 0;
+  // Reads exactly n bytes at offset, all of them written before.
+  virtual void ReadAt(uint64_t offset, char* buffer, size_t n) = 0;
+};
+
 // A document opened for rewriting: its whole content, and the safe replacement of it.
 class DocumentFile {
  public:
   virtual ~DocumentFile() = default;
+  // A spill file, on the document's own file system where it can be had, else in the system's
+  // folder for temporary files; nothing when neither will do, and the rewrite stays in memory.
+  virtual std::unique_ptr<SpillFile> OpenSpill() = 0;
   // The whole content as read when the document was opened.
   virtual std::string TakeContent() = 0;
   // Replaces the content safely: on any failure the document keeps its old content and nothing

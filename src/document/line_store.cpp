@@ -29,13 +29,9 @@ bool LineWalk::Next(size_t& start, std::string_view& line) {
   return true;
 }
 
-void SplitText(std::string bytes, Document& document) {
+void SplitText(std::string bytes, Document& document, EditLog::SpillOpener spill) {
   document.Bytes = std::move(bytes);
-  // The room of a document that changed on many lines is given back, not kept for the run.
-  if (document.Replacements.capacity() > 4096) {
-    std::vector<LineReplacement>().swap(document.Replacements);
-  }
-  document.Replacements.clear();
+  document.Edits.Clear(std::move(spill));
   const std::string_view all = document.Bytes;
   const size_t sub = all.find(kSUB);
   document.TextEnd = sub == std::string_view::npos ? all.size() : sub;
@@ -67,15 +63,19 @@ void SplitText(std::string bytes, Document& document) {
   document.Changed = changed;
 }
 
-void ReplaceLine(Document& document, size_t start, size_t oldLength, std::string text) {
+void AddEdit(Document& document, uint64_t start, uint64_t oldLength, std::string_view text) {
   document.SavedBytes = document.SavedBytes - oldLength + text.size();
-  document.Replacements.push_back(LineReplacement{start, oldLength, std::move(text)});
+  document.Edits.Add(start, oldLength, text);
   document.Changed = true;
 }
 
 void DocumentContent::Rewind() {
   walk_ = LineWalk(TextOf(document_));
-  replacement_ = 0;
+  edits_.emplace(document_.Edits);
+  haveEdit_ = false;
+  editSpent_ = true;
+  inLine_ = false;
+  cursor_ = lineEnd_ = 0;
   stage_ = Stage::Lines;
   pending_ = {};
   lineEndDue_ = false;
@@ -104,15 +104,36 @@ std::string_view DocumentContent::Next() {
       continue;
     }
     if (stage_ == Stage::Lines) {
+      const std::string_view text = TextOf(document_);
+      if (inLine_) {
+        // The text of the edit given last has been taken (copied, or handed out by the call
+        // before), so the next one may be read over it.
+        if (editSpent_) {
+          haveEdit_ = edits_->Next(edit_);
+          editSpent_ = false;
+        }
+        if (haveEdit_ && edit_.Start < lineEnd_) {
+          if (cursor_ < edit_.Start) {
+            pending_ = text.substr(cursor_, edit_.Start - cursor_);
+            cursor_ = edit_.Start;
+          } else {
+            pending_ = edit_.Text;
+            cursor_ = edit_.Start + edit_.OldLength;
+            editSpent_ = true;
+          }
+          continue;
+        }
+        pending_ = text.substr(cursor_, lineEnd_ - cursor_);
+        lineEndDue_ = true;
+        inLine_ = false;
+        continue;
+      }
       size_t start;
       std::string_view line;
       if (walk_.Next(start, line)) {
-        const auto& replacements = document_.Replacements;
-        if (replacement_ < replacements.size() && replacements[replacement_].Start == start) {
-          line = replacements[replacement_++].Text;
-        }
-        pending_ = line;
-        lineEndDue_ = true;
+        cursor_ = start;
+        lineEnd_ = start + line.size();
+        inLine_ = true;
       } else {
         pending_ = TailOf(document_);
         stage_ = Stage::Tail;
@@ -125,16 +146,14 @@ std::string_view DocumentContent::Next() {
 }
 
 std::vector<std::string> LinesOf(const Document& document) {
+  // Every line is saved with CR LF after it, and no line holds a CR of its own.
+  std::string text = JoinText(document);
+  text.resize(text.size() - TailOf(document).size());
   std::vector<std::string> lines;
-  LineWalk walk(TextOf(document));
-  size_t start, replacement = 0;
-  std::string_view line;
-  while (walk.Next(start, line)) {
-    if (replacement < document.Replacements.size() &&
-        document.Replacements[replacement].Start == start) {
-      line = document.Replacements[replacement++].Text;
-    }
-    lines.emplace_back(line);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find(kLineEnd, at);
+    lines.emplace_back(text.substr(at, end - at));
+    at = end + kLineEnd.size();
   }
   return lines;
 }
@@ -162,7 +181,7 @@ std::string JoinText(const Document& document) {
 }
 
 void LoadDocument(DocumentFile& file, Document& document) {
-  SplitText(file.TakeContent(), document);
+  SplitText(file.TakeContent(), document, [&file] { return file.OpenSpill(); });
 }
 
 void SaveDocument(DocumentFile& file, const Document& document) {

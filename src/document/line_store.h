@@ -1,6 +1,7 @@
 // A document as lines of bytes, and back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,8 @@ namespace ostrabel {
 
 // Makes `bytes` the document's content, with no line changed: CR LF and a lone CR end a line, LF
 // is line content, SUB ends the text (it and all after it become the tail), NUL is content.
-void SplitText(std::string bytes, Document& document);
+// `spill` gives the file where edits go that memory does not hold.
+void SplitText(std::string bytes, Document& document, EditLog::SpillOpener spill = nullptr);
 
 // The lines of a text in order, each as its start offset and its bytes without the line end;
 // nothing is stored per line.
@@ -35,9 +37,9 @@ inline std::string_view TailOf(const Document& document) {
   return std::string_view(document.Bytes).substr(document.TextEnd);
 }
 
-// Gives the line at `start` (of `oldLength` bytes) the new text. Lines are replaced in the order
-// they are walked.
-void ReplaceLine(Document& document, size_t start, size_t oldLength, std::string text);
+// Replaces the `oldLength` bytes at `start`, which lie within one line, by `text`. Edits are added
+// in the order of their starts and do not overlap.
+void AddEdit(Document& document, uint64_t start, uint64_t oldLength, std::string_view text);
 
 // The bytes a save writes, in pieces of at most 64 KiB each, except that a line or tail longer
 // than that comes as one piece straight from the document, uncopied. The document must outlive
@@ -53,14 +55,20 @@ class DocumentContent final : public ContentSource {
   enum class Stage : uint8_t { Lines, Tail, Done };
   const Document& document_;
   LineWalk walk_;
-  size_t replacement_ = 0;
+  std::optional<EditLog::Reader> edits_;
+  Edit edit_;
+  bool haveEdit_ = false;
+  bool editSpent_ = true;  // the next edit is still to be read
+  bool inLine_ = false;
+  size_t cursor_ = 0;   // the first byte of the current line not yet given
+  size_t lineEnd_ = 0;  // where the current line's bytes end
   Stage stage_ = Stage::Lines;
   std::string_view pending_;
   bool lineEndDue_ = false;
   std::string piece_;
 };
 
-// The lines as they stand now, replacements in their place.
+// The lines as they stand now, edits in their place.
 std::vector<std::string> LinesOf(const Document& document);
 
 // Every line followed by CR LF, then the tail unchanged.

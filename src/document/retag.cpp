@@ -11,9 +11,6 @@ namespace ostrabel {
 
 namespace {
 
-// Rewritten lines at least this long are moved into the document instead of copied.
-constexpr size_t kHandOverBytes = 64 << 10;
-
 // A spacer picture never gives its name as alt text.
 constexpr std::string_view kSpacerName = "SPACE";
 
@@ -122,6 +119,7 @@ std::string_view AltFromPictureName(std::string_view src) {
 // Buffers one rewriting reuses from tag to tag, so a line of many tags costs no allocation per
 // tag once they have grown.
 struct Scratch {
+  std::string tag;  // the new text of the tag in hand
   std::string rest;
   std::string src;
   std::string width;
@@ -246,22 +244,32 @@ struct ScanState {
   }
 };
 
+// Where a scanner hands each changed tag: the tag text's start in the line, its length there, and
+// its new text (valid for the call only).
+class EditSink {
+ public:
+  virtual void Edit(size_t start, size_t oldLength, std::string_view text) = 0;
+
+ protected:
+  ~EditSink() = default;
+};
+
 class LineScanner {
  public:
-  LineScanner(std::string_view line, const RetagContext& context, std::string& rewritten,
-              Scratch& scratch, ScanState& state)
+  LineScanner(std::string_view line, const RetagContext& context, EditSink& sink, Scratch& scratch,
+              ScanState& state)
       : line_(line),
         data_(line.data()),
         size_(line.size()),
         context_(context),
-        rewritten_(rewritten),
+        sink_(sink),
         scratch_(scratch),
         state_(state) {}
 
-  // One pass over the line: untouched stretches are copied in bulk, each IMG tag text is
-  // replaced by its new text, written straight into `rewritten`, and what was inserted is never
-  // scanned again. Every search goes forward from where the last one ended.
-  bool Run() {
+  // One pass over the line: each IMG tag's new text goes to the sink where it differs, and what
+  // was written is never scanned again. Every search goes forward from where the last one
+  // ended.
+  void Run() {
     size_t position = 0;
     while (position < size_) {
       switch (state_.mode) {
@@ -288,8 +296,6 @@ class LineScanner {
           break;
       }
     }
-    if (changed_) rewritten_.append(line_.substr(copied_));
-    return changed_;
   }
 
  private:
@@ -344,27 +350,14 @@ class LineScanner {
       const std::string_view text = line_.substr(start, end - start);
       if (text.ends_with("--") || text.ends_with("--!")) return close;
     }
-    if (!changed_) {
-      rewritten_.clear();
-      rewritten_.reserve(size_ + size_ / 4 + 64);
-      changed_ = true;
-    }
-    rewritten_.append(line_.substr(copied_, start - copied_));
     const std::string_view tagText = line_.substr(start, close - start);
-    const size_t at = rewritten_.size();
-    RewriteImgTagWith(tagText, context_, rewritten_, scratch_);
-    std::string_view written = std::string_view(rewritten_).substr(at);
+    std::string& written = scratch_.tag;
+    written.clear();
+    RewriteImgTagWith(tagText, context_, written, scratch_);
     // The same in a comment when the attribute written last (the five come first now) ends in
     // "--" or "--!": the tag keeps its bytes.
-    if (inComment && (written.ends_with("--") || written.ends_with("--!"))) {
-      rewritten_.resize(at);
-      rewritten_.append(tagText);
-      written = tagText;
-    }
-    if (context_.Changes != nullptr && written != tagText) {
-      context_.Changes->push_back(TagChange{std::string(tagText), std::string(written)});
-    }
-    copied_ = close;
+    if (inComment && (written.ends_with("--") || written.ends_with("--!"))) return close;
+    if (written != tagText) sink_.Edit(start, close - start, written);
     return close;
   }
 
@@ -498,20 +491,51 @@ class LineScanner {
   const char* const data_;
   const size_t size_;
   const RetagContext& context_;
-  std::string& rewritten_;
+  EditSink& sink_;
   Scratch& scratch_;
   ScanState& state_;
-  bool changed_ = false;
-  size_t copied_ = 0;  // characters of the line already carried into `rewritten_`
   // Where a comment's closing dashes may begin: after the opening ones, on the opening line.
   size_t dashFloor_ = 0;
   size_t bangFloor_ = 0;
 };
 
-bool RetagLineWith(std::string_view line, const RetagContext& context, std::string& rewritten,
-                   Scratch& scratch, ScanState& state) {
-  return LineScanner(line, context, rewritten, scratch, state).Run();
-}
+// Builds the rewritten line from the edits.
+class LineBuilder final : public EditSink {
+ public:
+  LineBuilder(std::string_view line, std::string& rewritten) : line_(line), rewritten_(rewritten) {}
+  void Edit(size_t start, size_t oldLength, std::string_view text) override {
+    if (!changed_) {
+      rewritten_.clear();
+      changed_ = true;
+    }
+    rewritten_.append(line_.substr(copied_, start - copied_));
+    rewritten_.append(text);
+    copied_ = start + oldLength;
+  }
+  bool Finish() {
+    if (changed_) rewritten_.append(line_.substr(copied_));
+    return changed_;
+  }
+
+ private:
+  std::string_view line_;
+  std::string& rewritten_;
+  bool changed_ = false;
+  size_t copied_ = 0;
+};
+
+// Adds the edits of one line to the document.
+class DocumentEdits final : public EditSink {
+ public:
+  explicit DocumentEdits(Document& document) : document_(document) {}
+  void Edit(size_t start, size_t oldLength, std::string_view text) override {
+    AddEdit(document_, lineStart + start, oldLength, text);
+  }
+  size_t lineStart = 0;
+
+ private:
+  Document& document_;
+};
 
 }  // namespace
 
@@ -542,31 +566,29 @@ void RewriteImgTag(std::string_view tagText, const RetagContext& context, std::s
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten) {
   Scratch scratch;
   ScanState state;
-  return RetagLineWith(line, context, rewritten, scratch, state);
+  LineBuilder builder(line, rewritten);
+  LineScanner(line, context, builder, scratch, state).Run();
+  return builder.Finish();
 }
 
-void RetagDocument(Document& document, const Options& options, PictureMeasure& measure,
-                   std::vector<TagChange>* changes) {
-  const RetagContext context{options.RetagAll, options.AltFromName, measure, document.ImageBytes,
-                             changes};
-  std::string rewritten;
+void RetagDocument(Document& document, const Options& options, PictureMeasure& measure) {
+  const RetagContext context{options.RetagAll, options.AltFromName, measure, document.ImageBytes};
   Scratch scratch;
   ScanState state;
+  DocumentEdits edits(document);
   LineWalk walk(TextOf(document));
-  size_t start;
   std::string_view line;
-  while (walk.Next(start, line)) {
-    if (RetagLineWith(line, context, rewritten, scratch, state) && rewritten != line) {
-      // A long line's new text is handed over rather than copied; a short one is copied, so the
-      // scratch buffer keeps its room and each replacement holds just its bytes.
-      if (rewritten.size() >= kHandOverBytes) {
-        ReplaceLine(document, start, line.size(), std::move(rewritten));
-        rewritten = std::string();
-      } else {
-        ReplaceLine(document, start, line.size(), rewritten);
-      }
-    }
+  while (walk.Next(edits.lineStart, line)) {
+    LineScanner(line, context, edits, scratch, state).Run();
     state.EndLine();
+  }
+}
+
+void ForEachChange(const Document& document,
+                   const std::function<void(std::string_view, std::string_view)>& visit) {
+  EditLog::Reader reader(document.Edits);
+  for (Edit edit; reader.Next(edit);) {
+    visit(std::string_view(document.Bytes).substr(edit.Start, edit.OldLength), edit.Text);
   }
 }
 

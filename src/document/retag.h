@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +15,11 @@
 
 namespace ostrabel {
 
-// A tag whose text a rewrite changes, both without their angle brackets.
-struct TagChange {
-  std::string Old;
-  std::string New;
-};
-
 struct RetagContext {
   bool RetagAll = false;
   bool AltFromName = false;
   PictureMeasure& Measure;
   ByteTotal& ImageBytes;
-  // Where each changed tag is recorded, or nullptr.
-  std::vector<TagChange>* Changes = nullptr;
 };
 
 // One attribute of a tag as a browser cuts it: its name as written and its value freed of the
@@ -49,10 +42,14 @@ void RewriteImgTag(std::string_view tagText, const RetagContext& context, std::s
 // unchanged lines are never copied.
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten);
 
-// Rewrites every line of the document in place and adds the named pictures' sizes to its
-// ImageBytes; records each changed tag in `changes` when it is given. A tag, comment or raw-text
-// element open at a line's end goes on in the next line.
-void RetagDocument(Document& document, const Options& options, PictureMeasure& measure,
-                   std::vector<TagChange>* changes = nullptr);
+// Rewrites every IMG tag of the document, keeping each changed one as an edit of its bytes, and
+// adds the named pictures' sizes to its ImageBytes. A tag, comment or raw-text element open at a
+// line's end goes on in the next line.
+void RetagDocument(Document& document, const Options& options, PictureMeasure& measure);
+
+// Each tag the rewrite changed, in order: its text before and after, both without their angle
+// brackets.
+void ForEachChange(const Document& document,
+                   const std::function<void(std::string_view, std::string_view)>& visit);
 
 }  // namespace ostrabel

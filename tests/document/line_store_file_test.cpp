@@ -62,7 +62,7 @@ TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
   const auto file = files.OpenDocument("page.html");
   Document document;
   SplitText("only line\x1Atail", document);
-  ReplaceLine(document, 0, 9, "new line");
+  AddEdit(document, 0, 9, "new line");
   EXPECT_THROW(SaveDocument(*file, document), EInOutError);
   EXPECT_EQ(LinesOf(document), std::vector<std::string>{"new line"});
   EXPECT_EQ(TailOf(document), "\x1Atail");

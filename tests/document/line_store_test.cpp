@@ -33,7 +33,7 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
   for (const auto& c : cases) {
     Document document;
     SplitText("left over", document);
-    ReplaceLine(document, 0, 9, "changed");
+    AddEdit(document, 0, 9, "changed");
     SplitText(c.before, document);
     EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
     EXPECT_EQ(JoinText(document), c.after) << testing::PrintToString(c.before);

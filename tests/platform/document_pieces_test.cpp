@@ -41,9 +41,9 @@ TEST(DocumentPieces, SavedBytesAreTheNewContentOnEitherWayOfWriting) {
     const auto file = files->OpenDocument("page.htm");
     Document document;
     LoadDocument(*file, document);
-    ReplaceLine(document, shortLines.size(), 5, "<IMG src=\"x\">");
+    AddEdit(document, shortLines.size(), 5, "<IMG src=\"x\">");
     const std::string newLong = c.shortenLong ? "z" : longLine + "z";
-    ReplaceLine(document, shortLines.size() + 7, longLine.size(), newLong);
+    AddEdit(document, shortLines.size() + 7, longLine.size(), newLong);
     SaveDocument(*file, document);
     const std::string expected =
         shortLinesAfter + "<IMG src=\"x\">\r\n" + newLong + "\r\nend\r\n\x1Atail";

@@ -26,12 +26,29 @@ class MemoryPictureFile final : public PictureFile {
   std::string bytes_;
 };
 
+class MemorySpillFile final : public SpillFile {
+ public:
+  void Append(std::string_view bytes) override { bytes_.append(bytes); }
+  void ReadAt(uint64_t offset, char* buffer, size_t n) override {
+    if (offset + n > bytes_.size()) throw EInOutError(kReadPastEnd, RaiseSite());
+    bytes_.copy(buffer, n, static_cast<size_t>(offset));
+  }
+
+ private:
+  std::string bytes_;
+};
+
 class MemoryDocumentFile final : public DocumentFile {
  public:
   MemoryDocumentFile(MemoryFileSystem& files, std::string path, std::string content,
                      std::string& stored)
       : files_(files), path_(std::move(path)), content_(std::move(content)), stored_(stored) {}
   std::string TakeContent() override { return std::move(content_); }
+  std::unique_ptr<SpillFile> OpenSpill() override {
+    if (!files_.spillAllowed) return nullptr;
+    ++files_.spillOpens;
+    return std::make_unique<MemorySpillFile>();
+  }
   void Replace(ContentSource& content) override {
     auto failure = files_.replaceFailures.find(path_);
     if (failure != files_.replaceFailures.end()) throw EInOutError(failure->second, RaiseSite());

@@ -22,6 +22,8 @@ class MemoryFileSystem final : public FileSystem {
   int pictureOpens = 0;
   int identityLooks = 0;  // calls of Identify, each a stat on the disk
   int documentReplaces = 0;
+  int spillOpens = 0;
+  bool spillAllowed = true;
   // Replacing a document of this path fails with EInOutError of the given code.
   std::map<std::string, int> replaceFailures;
 

@@ -213,6 +213,45 @@ void PauseBeforeSaving() {
 // symbolic link, those of the file it points to), the open file, locked shared, and what the
 // file was when read. Every step of the save goes through these descriptors, never through a
 // path looked up again, so nobody can swap a name or a folder for a link in between.
+// A spill file: an anonymous file (O_TMPFILE), readable and writable by its owner alone.
+class PosixSpillFile final : public SpillFile {
+ public:
+  explicit PosixSpillFile(HandleGuard handle) : handle_(std::move(handle)) {}
+
+  void Append(std::string_view bytes) override { WriteAll(handle_.Get(), bytes); }
+
+  void ReadAt(uint64_t offset, char* buffer, size_t n) override {
+    size_t total = 0;
+    while (total < n) {
+      const ssize_t got =
+          pread(handle_.Get(), buffer + total, n - total, static_cast<off_t>(offset + total));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseLastError(RaiseSite());
+      }
+      if (got == 0) RaiseCode(kReadPastEnd, RaiseSite());
+      total += static_cast<size_t>(got);
+    }
+  }
+
+ private:
+  HandleGuard handle_;
+};
+
+// Beside the document where its folder allows, so the spill lies on the disk the save writes
+// to; else in the folder for temporary files. Only anonymous files will do: a named one could
+// be left behind by an interrupted run, with the page's text in it.
+std::unique_ptr<SpillFile> OpenSpillIn(int folder) {
+  int handle = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
+  if (handle < 0) {
+    const char* temporary = getenv("TMPDIR");
+    if (temporary == nullptr || *temporary != '/') temporary = "/tmp";
+    handle = open(temporary, O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
+  }
+  if (handle < 0) return nullptr;
+  return std::make_unique<PosixSpillFile>(HandleGuard(handle));
+}
+
 class PosixDocumentFile final : public DocumentFile {
  public:
   explicit PosixDocumentFile(const std::string& name) {
@@ -225,6 +264,8 @@ class PosixDocumentFile final : public DocumentFile {
   }
 
   std::string TakeContent() override { return std::move(content_); }
+
+  std::unique_ptr<SpillFile> OpenSpill() override { return OpenSpillIn(folder_.Get()); }
 
   void Replace(ContentSource& content) override {
     PrepareToSave();
