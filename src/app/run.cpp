@@ -49,6 +49,7 @@ class DocumentLoop {
   void Document(const std::string& name, const std::string& shownName) {
     Output& console = environment_.Console;
     document_.ImageBytes = 0;
+    measure_.NewDocument();
     console.NameLine(" " + shownName);
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);

@@ -1,5 +1,6 @@
 #include "document/line_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ostrabel {
@@ -94,7 +95,10 @@ std::string_view DocumentContent::Next() {
         return whole;
       }
       if (piece_.size() + pending_.size() > kPieceBytes) return piece_;
-      if (piece_.capacity() < kPieceBytes) piece_.reserve(kPieceBytes);
+      // No more room than the whole content needs: most documents are much smaller than a piece.
+      if (piece_.capacity() < kPieceBytes) {
+        piece_.reserve(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, document_.SavedBytes)));
+      }
       piece_.append(pending_);
       pending_ = {};
     }
@@ -112,7 +116,8 @@ std::string_view DocumentContent::Next() {
           haveEdit_ = edits_->Next(edit_);
           editSpent_ = false;
         }
-        if (haveEdit_ && edit_.Start < lineEnd_) {
+        // An edit lies within its line; one that starts at the line's end inserts there.
+        if (haveEdit_ && edit_.Start <= lineEnd_) {
           if (cursor_ < edit_.Start) {
             pending_ = text.substr(cursor_, edit_.Start - cursor_);
             cursor_ = edit_.Start;

@@ -244,8 +244,8 @@ struct ScanState {
   }
 };
 
-// Where a scanner hands each changed tag: the tag text's start in the line, its length there, and
-// its new text (valid for the call only).
+// Where a scanner hands each rewritten tag, changed or not: the tag text's start in the line, its
+// length there, and its new text (valid for the call only).
 class EditSink {
  public:
   virtual void Edit(size_t start, size_t oldLength, std::string_view text) = 0;
@@ -266,8 +266,8 @@ class LineScanner {
         scratch_(scratch),
         state_(state) {}
 
-  // One pass over the line: each IMG tag's new text goes to the sink where it differs, and what
-  // was written is never scanned again. Every search goes forward from where the last one
+  // One pass over the line: each IMG tag's new text goes to the sink, and what was written is
+  // never scanned again. Every search goes forward from where the last one
   // ended.
   void Run() {
     size_t position = 0;
@@ -356,8 +356,8 @@ class LineScanner {
     RewriteImgTagWith(tagText, context_, written, scratch_);
     // The same in a comment when the attribute written last (the five come first now) ends in
     // "--" or "--!": the tag keeps its bytes.
-    if (inComment && (written.ends_with("--") || written.ends_with("--!"))) return close;
-    if (written != tagText) sink_.Edit(start, close - start, written);
+    const bool keep = inComment && (written.ends_with("--") || written.ends_with("--!"));
+    sink_.Edit(start, close - start, keep ? tagText : std::string_view(written));
     return close;
   }
 
@@ -529,6 +529,8 @@ class DocumentEdits final : public EditSink {
  public:
   explicit DocumentEdits(Document& document) : document_(document) {}
   void Edit(size_t start, size_t oldLength, std::string_view text) override {
+    // A tag that is already as the rewrite writes it is no edit: a finished page is not written.
+    if (text == std::string_view(document_.Bytes).substr(lineStart + start, oldLength)) return;
     AddEdit(document_, lineStart + start, oldLength, text);
   }
   size_t lineStart = 0;

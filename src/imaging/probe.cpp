@@ -53,16 +53,21 @@ std::string FilePathOfUrl(std::string_view url) {
   return path;
 }
 
-std::optional<ProbingMeasure::Found> ProbingMeasure::Locate(const std::string& fileName) {
+const std::optional<ProbingMeasure::Found>& ProbingMeasure::Locate(const std::string& fileName) {
+  Look& look = looks_[fileName];
+  if (look.document == document_) return look.found;
+  look.document = document_;
+  look.found.reset();
   if (std::optional<FileIdentity> identity = files_.Identify(fileName)) {
-    return Found{fileName, *identity};
+    look.found = Found{fileName, *identity};
+    return look.found;
   }
   std::string path = FilePathOfUrl(fileName);
-  if (path == fileName) return std::nullopt;
+  if (path == fileName) return look.found;
   if (std::optional<FileIdentity> identity = files_.Identify(path)) {
-    return Found{std::move(path), *identity};
+    look.found = Found{std::move(path), *identity};
   }
-  return std::nullopt;
+  return look.found;
 }
 
 ProbingMeasure::Picture ProbingMeasure::Measure(const std::string& fileName, const Found& found) {
@@ -120,11 +125,7 @@ ProbingMeasure::Picture ProbingMeasure::Measure(const std::string& fileName, con
 }
 
 std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fileName) {
-  lastValid_ = false;
-  std::optional<Found> found = Locate(fileName);
-  lastName_ = fileName;
-  lastFound_ = found;
-  lastValid_ = true;
+  const std::optional<Found>& found = Locate(fileName);
   if (!found) {
     console_.NameLine("  " + fileName + " not found");
     return std::nullopt;
@@ -143,11 +144,7 @@ std::optional<MeasuredSize> ProbingMeasure::ProbeImageSize(const std::string& fi
 }
 
 int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {
-  // The same tag's probe has just looked at the file; a tag that was not probed looks now,
-  // without opening it.
-  const bool sameTag = lastValid_ && lastName_ == fileName;
-  lastValid_ = false;
-  const std::optional<Found> found = sameTag ? std::move(lastFound_) : Locate(fileName);
+  const std::optional<Found>& found = Locate(fileName);
   return found ? found->identity.Bytes : 0;
 }
 

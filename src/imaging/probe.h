@@ -35,8 +35,9 @@ std::string FilePathOfUrl(std::string_view url);
 // failure is never remembered.
 //
 // A name that fails the existence test is tried once more as a URL (FilePathOfUrl); the lines
-// always show the name as written. Each tag costs one look at the file's identity (two for a name
-// found only as a URL): the tally of a tag whose picture was just probed uses the probe's look.
+// always show the name as written. A name costs one look at the file's identity (two for a name
+// found only as a URL) per document: every later tag of the same document that names it, probe
+// and tally alike, takes that look, so one document sees each of its pictures in one state.
 class ProbingMeasure final : public PictureMeasure {
  public:
   ProbingMeasure(FileSystem& files, Output& console, int32_t screenPixelsPerInch)
@@ -44,6 +45,8 @@ class ProbingMeasure final : public PictureMeasure {
   // Prints the not-found, not-supported or measured line.
   std::optional<MeasuredSize> ProbeImageSize(const std::string& fileName) override;
   int64_t PictureFileBytes(const std::string& fileName) override;
+  // The next tags belong to another document: every name is looked at anew.
+  void NewDocument() { ++document_; }
 
  private:
   struct Found {
@@ -55,19 +58,22 @@ class ProbingMeasure final : public PictureMeasure {
     std::string line;  // the probe's console line, without its line end
     std::optional<MeasuredSize> size;
   };
+  // What a name led to when the document in hand first named it.
+  struct Look {
+    uint64_t document = 0;
+    std::optional<Found> found;
+  };
   Picture Measure(const std::string& fileName, const Found& found);
-  // Where the picture is found and what file it is; nothing when neither the name nor its URL
-  // reading passes the existence test.
-  std::optional<Found> Locate(const std::string& fileName);
+  // Where the picture is found and what file it is, as this document first saw it; nothing when
+  // neither the name nor its URL reading passes the existence test.
+  const std::optional<Found>& Locate(const std::string& fileName);
 
   FileSystem& files_;
   Output& console_;
   int32_t screenPixelsPerInch_;
   std::unordered_map<std::string, Picture> pictures_;
-  // The last probe's look, kept for the tally of the same tag.
-  std::string lastName_;
-  std::optional<Found> lastFound_;
-  bool lastValid_ = false;
+  std::unordered_map<std::string, Look> looks_;
+  uint64_t document_ = 1;
 };
 
 }  // namespace ostrabel

@@ -36,8 +36,8 @@ TEST(RunMemo, PictureOfManyDocumentsIsOpenedOnceAndPrintedForEachTag) {
             std::string::npos)
       << output;
   EXPECT_EQ(files.pictureOpens, 1);
-  // One look at the file per tag, the probe's and the tally's together.
-  EXPECT_EQ(files.identityLooks, 4);
+  // One look at the file per document, for every tag's probe and tally.
+  EXPECT_EQ(files.identityLooks, 2);
   EXPECT_EQ(files.Bytes("b.htm"), Tagged("logo.gif", 120, 60) + Tagged("logo.gif", 1, 2) + "\r\n");
 }
 

@@ -1,6 +1,6 @@
 // ProbingMeasure remembers what it learnt of a picture for the whole run, checked against the
-// file's identity before each use: a picture that many tags name is opened once while it stays the
-// same file, every probe still prints its line, and a failure is never remembered.
+// file's identity once per document: a picture that many tags name is opened once while it stays
+// the same file, every probe still prints its line, and a failure is never remembered.
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
@@ -40,9 +40,15 @@ TEST(ProbeMemo, PictureNamedByManyTagsIsMeasuredOnceAndPrintedEachTime) {
   ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
   for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
   EXPECT_EQ(files.pictureOpens, 1);
-  // One look at the file per tag: the tally uses the probe's.
-  EXPECT_EQ(files.identityLooks, 3);
-  EXPECT_EQ(console.Text(), "  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n");
+  // One look at the file for the document: every tag's probe and tally take it.
+  EXPECT_EQ(files.identityLooks, 1);
+  measure.NewDocument();
+  EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
+  EXPECT_EQ(files.identityLooks, 2);
+  EXPECT_EQ(files.pictureOpens, 1);
+  EXPECT_EQ(console.Text(),
+            "  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n  a.gif (32 x 16)\r\n"
+            "  a.gif (32 x 16)\r\n");
 }
 
 TEST(ProbeMemo, PictureChangedSinceItWasMeasuredIsMeasuredAgain) {
@@ -65,6 +71,10 @@ TEST(ProbeMemo, PictureChangedSinceItWasMeasuredIsMeasuredAgain) {
     ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
     EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
     files.AddFile("a.gif", c.after);
+    // The document in hand goes on seeing the picture as it first saw it; the next one looks
+    // again.
+    EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
+    measure.NewDocument();
     EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
     EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
     EXPECT_EQ(files.pictureOpens, 2) << c.what;
@@ -97,13 +107,14 @@ TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
   // A tag with both sizes given is only tallied.
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
-  EXPECT_EQ(files.identityLooks, 2);
+  EXPECT_EQ(files.identityLooks, 1);
   EXPECT_EQ(files.pictureOpens, 0);
   EXPECT_EQ(Tag(measure, "b.gif"), "[1|1] 43");
   EXPECT_EQ(Tag(measure, "a.png"), "[32|32] 302");
   EXPECT_EQ(files.pictureOpens, 2);
-  // The tally follows the file as it is now.
+  // The next document's tally follows the file as it is then.
   files.AddFile("b.gif", Gif(1, 1, 50));
+  measure.NewDocument();
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 50);
   EXPECT_EQ(measure.PictureFileBytes("gone.gif"), 0);
 }
@@ -114,6 +125,7 @@ TEST(ProbeMemo, MissingPictureIsFoundOnceItAppears) {
   ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
   EXPECT_EQ(Tag(measure, "late.gif"), "[|] 0");
   files.AddFile("late.gif", Gif(2, 3, 12));
+  measure.NewDocument();
   EXPECT_EQ(Tag(measure, "late.gif"), "[2|3] 12");
   EXPECT_EQ(console.Text(), "  late.gif not found\r\n  late.gif (2 x 3)\r\n");
 }
@@ -131,8 +143,10 @@ TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   EXPECT_EQ(console.Text(), "");
   // Nor is a good measure kept once the file turns bad.
   files.AddFile("cut.jpg", Fixture("jpeg/baseline_227x149.jpg"));
+  measure.NewDocument();
   EXPECT_EQ(Probe(measure, "cut.jpg"), "[227|149]");
   files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
+  measure.NewDocument();
   EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
 }
 
@@ -144,10 +158,11 @@ TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
   EXPECT_EQ(files.pictureOpens, 1);
-  EXPECT_EQ(files.identityLooks, 4);  // the name as written, then as a URL, for each tag
+  EXPECT_EQ(files.identityLooks, 2);  // the name as written, then as a URL, once
   // A file of the very name as written takes precedence as soon as it is there (its name's
   // ending is no picture kind).
   files.AddFile("logo.png?v=2", Gif(9, 9, 30));
+  measure.NewDocument();
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[|] 30");
   EXPECT_EQ(console.Text(),
             "  logo.png?v=2 (32 x 32)\r\n  logo.png?v=2 (32 x 32)\r\n"

@@ -254,10 +254,17 @@ std::unique_ptr<SpillFile> OpenSpillIn(int folder) {
 
 class PosixDocumentFile final : public DocumentFile {
  public:
-  explicit PosixDocumentFile(const std::string& name) {
+  // `currentFolder`: the current folder's descriptor, held by the file system, for a name without
+  // a folder of its own; -1 to open the folder here.
+  PosixDocumentFile(const std::string& name, int currentFolder) {
     if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
     const PathParts parts = SplitPath(name);
-    folder_ = OpenFolder(AT_FDCWD, parts.folder);
+    if (parts.folder.empty() && currentFolder >= 0) {
+      folder_ = currentFolder;
+    } else {
+      ownedFolder_ = OpenFolder(AT_FDCWD, parts.folder);
+      folder_ = ownedFolder_.Get();
+    }
     name_ = parts.name;
     Open();
     Read();
@@ -265,7 +272,7 @@ class PosixDocumentFile final : public DocumentFile {
 
   std::string TakeContent() override { return std::move(content_); }
 
-  std::unique_ptr<SpillFile> OpenSpill() override { return OpenSpillIn(folder_.Get()); }
+  std::unique_ptr<SpillFile> OpenSpill() override { return OpenSpillIn(folder_); }
 
   void Replace(ContentSource& content) override {
     PrepareToSave();
@@ -282,26 +289,27 @@ class PosixDocumentFile final : public DocumentFile {
     std::vector<uid_t> linkOwners;
     struct stat info;
     for (int links = 0;; ++links) {
-      if (fstatat(folder_.Get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         RaiseLastError(RaiseSite());
       }
       if (!S_ISLNK(info.st_mode)) break;
       if (links == kMaxLinks) RaiseCode(kPathNotFound, RaiseSite());
       if (links == 0) {
-        linkFolder_ = HandleGuard(fcntl(folder_.Get(), F_DUPFD_CLOEXEC, 0));
+        linkFolder_ = HandleGuard(fcntl(folder_, F_DUPFD_CLOEXEC, 0));
         if (!linkFolder_.Held()) RaiseLastError(RaiseSite());
         linkName_ = name_;
         link_ = info;
       }
       linkOwners.push_back(info.st_uid);
       std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-      const ssize_t length = readlinkat(folder_.Get(), name_.c_str(), target.data(), target.size());
+      const ssize_t length = readlinkat(folder_, name_.c_str(), target.data(), target.size());
       if (length < 0) RaiseLastError(RaiseSite());
       // A link that grew since its size was taken is no longer the link we looked at.
       if (static_cast<size_t>(length) == target.size()) RaiseCode(kSharingViolation, RaiseSite());
       target.resize(static_cast<size_t>(length));
       const PathParts parts = SplitPath(target);
-      folder_ = OpenFolder(folder_.Get(), parts.folder);
+      ownedFolder_ = OpenFolder(folder_, parts.folder);
+      folder_ = ownedFolder_.Get();
       name_ = parts.name.empty() ? "." : parts.name;
     }
     // A folder, FIFO, device or socket is no document; none of them is even opened.
@@ -316,7 +324,7 @@ class PosixDocumentFile final : public DocumentFile {
     // Without any write bit a document is refused for saving, also for root.
     if ((info.st_mode & kAnyWriteBit) != 0) {
       do {
-        handle = openat(folder_.Get(), name_.c_str(), O_RDWR | flags);
+        handle = openat(folder_, name_.c_str(), O_RDWR | flags);
       } while (handle < 0 && errno == EINTR);
       if (handle < 0 && errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
         RaiseLastError(RaiseSite());
@@ -325,25 +333,24 @@ class PosixDocumentFile final : public DocumentFile {
     }
     if (handle < 0) {
       do {
-        handle = openat(folder_.Get(), name_.c_str(), O_RDONLY | flags);
+        handle = openat(folder_, name_.c_str(), O_RDONLY | flags);
       } while (handle < 0 && errno == EINTR);
       if (handle < 0) RaiseLastError(RaiseSite());
     }
     file_ = HandleGuard(handle);
-    struct stat opened;
-    if (fstat(handle, &opened) != 0) RaiseLastError(RaiseSite());
-    // Swapped between the look and the open: what was checked is not what was opened.
-    if (!S_ISREG(opened.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
-    if (!SameFile(opened, info)) RaiseCode(kSharingViolation, RaiseSite());
     if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
+    // The state under the lock, which the save compares with: a change from here on, during the
+    // read too, keeps the document from being saved.
+    if (fstat(handle, &read_) != 0) RaiseLastError(RaiseSite());
+    // Swapped between the look and the open: what was checked is not what was opened.
+    if (!S_ISREG(read_.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+    if (!SameFile(read_, info)) RaiseCode(kSharingViolation, RaiseSite());
   }
 
   void Read() {
-    struct stat info;
-    if (fstat(file_.Get(), &info) != 0) RaiseLastError(RaiseSite());
     // One byte beyond the size the file had: reading into it tells a file that grew meanwhile
     // from one that ended, without enlarging (and copying) the buffer for every document.
-    content_.resize(static_cast<size_t>(info.st_size) + 1);
+    content_.resize(static_cast<size_t>(read_.st_size) + 1);
     size_t total = 0;
     for (;;) {
       if (total == content_.size()) content_.resize(total + 65536);  // the file may have grown
@@ -356,7 +363,11 @@ class PosixDocumentFile final : public DocumentFile {
       total += static_cast<size_t>(got);
     }
     content_.resize(total);
-    if (fstat(file_.Get(), &read_) != 0) RaiseLastError(RaiseSite());
+    // Another size than the file had: it changed while it was read, and what was read is what
+    // the save must find.
+    if (total != static_cast<size_t>(read_.st_size) && fstat(file_.Get(), &read_) != 0) {
+      RaiseLastError(RaiseSite());
+    }
   }
 
   // What every save checks before it writes anything, also when nothing is to be written: the
@@ -374,13 +385,13 @@ class PosixDocumentFile final : public DocumentFile {
     struct stat now;
     if (fstat(file_.Get(), &now) != 0) RaiseLastError(RaiseSite());
     struct stat named;
-    const bool same = now.st_size == read_.st_size && now.st_ctim.tv_sec == read_.st_ctim.tv_sec &&
-                      now.st_ctim.tv_nsec == read_.st_ctim.tv_nsec &&
-                      fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      SameFile(named, now) &&
-                      (!linkFolder_.Held() || (fstatat(linkFolder_.Get(), linkName_.c_str(), &named,
-                                                       AT_SYMLINK_NOFOLLOW) == 0 &&
-                                               SameFile(named, link_)));
+    const bool same =
+        now.st_size == read_.st_size && now.st_ctim.tv_sec == read_.st_ctim.tv_sec &&
+        now.st_ctim.tv_nsec == read_.st_ctim.tv_nsec &&
+        fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, now) &&
+        (!linkFolder_.Held() ||
+         (fstatat(linkFolder_.Get(), linkName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(named, link_)));
     if (!same) RaiseCode(kSharingViolation, RaiseSite());
   }
 
@@ -388,9 +399,9 @@ class PosixDocumentFile final : public DocumentFile {
   // write in, whose owner and group we can give the new file (that is tried when it is made).
   bool CanReplaceAtomically() const {
     if (read_.st_nlink != 1) return false;
-    if (faccessat(folder_.Get(), ".", W_OK, AT_EACCESS) != 0) return false;
+    if (faccessat(folder_, ".", W_OK, AT_EACCESS) != 0) return false;
     struct stat folder;
-    if (fstat(folder_.Get(), &folder) != 0) return false;
+    if (fstat(folder_, &folder) != 0) return false;
     // In a sticky folder only the owners of the file or the folder may rename over it.
     const uid_t us = geteuid();
     return (folder.st_mode & S_ISVTX) == 0 || us == 0 || us == read_.st_uid || us == folder.st_uid;
@@ -411,21 +422,21 @@ class PosixDocumentFile final : public DocumentFile {
       }
       try {
         if (!FillTemporary(temporary.Get(), content)) {
-          if (!name.empty()) unlinkat(folder_.Get(), name.c_str(), 0);
+          if (!name.empty()) unlinkat(folder_, name.c_str(), 0);
           return false;
         }
         if (anonymous && !LinkAnonymous(temporary.Get(), name)) continue;
         CheckUnchangedSinceRead();
-        if (renameat(folder_.Get(), name.c_str(), folder_.Get(), name_.c_str()) != 0) {
+        if (renameat(folder_, name.c_str(), folder_, name_.c_str()) != 0) {
           const int error = errno;
-          unlinkat(folder_.Get(), name.c_str(), 0);
+          unlinkat(folder_, name.c_str(), 0);
           if (RefusedByRights(error)) return false;
           errno = error;
           RaiseLastError(RaiseSite());
         }
         return true;
       } catch (...) {
-        if (!name.empty()) unlinkat(folder_.Get(), name.c_str(), 0);
+        if (!name.empty()) unlinkat(folder_, name.c_str(), 0);
         throw;
       }
     }
@@ -437,7 +448,7 @@ class PosixDocumentFile final : public DocumentFile {
   HandleGuard CreateTemporary(bool anonymous, std::string& name) const {
     name.clear();
     if (anonymous) {
-      const int handle = openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
+      const int handle = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
       if (handle < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
           !RefusedByRights(errno)) {
         RaiseLastError(RaiseSite());
@@ -446,7 +457,7 @@ class PosixDocumentFile final : public DocumentFile {
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string candidate = TemporaryName();
-      const int handle = openat(folder_.Get(), candidate.c_str(),
+      const int handle = openat(folder_, candidate.c_str(),
                                 O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
       if (handle >= 0) {
         name = std::move(candidate);
@@ -523,9 +534,9 @@ class PosixDocumentFile final : public DocumentFile {
     const std::string proc = "/proc/self/fd/" + std::to_string(temporary);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string candidate = TemporaryName();
-      if (linkat(temporary, "", folder_.Get(), candidate.c_str(), AT_EMPTY_PATH) == 0 ||
-          (errno != EEXIST && linkat(AT_FDCWD, proc.c_str(), folder_.Get(), candidate.c_str(),
-                                     AT_SYMLINK_FOLLOW) == 0)) {
+      if (linkat(temporary, "", folder_, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+          (errno != EEXIST &&
+           linkat(AT_FDCWD, proc.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
         name = std::move(candidate);
         return true;
       }
@@ -550,7 +561,9 @@ class PosixDocumentFile final : public DocumentFile {
     SyncData(handle);
   }
 
-  HandleGuard folder_;
+  // The folder the name is taken in: owned, or the file system's, which outlives the document.
+  int folder_ = -1;
+  HandleGuard ownedFolder_;
   std::string name_;
   HandleGuard linkFolder_;  // the folder of the document's own name, where that is a link
   std::string linkName_;
@@ -641,7 +654,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
-    return std::make_unique<PosixDocumentFile>(name);
+    // The current folder is opened once for all its documents.
+    if (!current_.Held()) current_ = OpenFolder(AT_FDCWD, "");
+    return std::make_unique<PosixDocumentFile>(name, current_.Get());
   }
 
   MaskParts SplitMask(const std::string& mask) const override {
@@ -651,10 +666,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool EnterFolder(const std::string& folder) override {
+    current_ = HandleGuard();
     return NameIsUsable(folder) && chdir(folder.c_str()) == 0;
   }
 
   bool EnterSubfolder(const std::string& name) override {
+    current_ = HandleGuard();
     if (!NameIsUsable(name)) return false;
     const int parent = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return false;
@@ -671,6 +688,7 @@ class PosixFileSystem final : public FileSystem {
   void LeaveSubfolder() override {
     // Back through the descriptor kept on the way in, not "..": the way back stays right even
     // when the folder is moved meanwhile.
+    current_ = HandleGuard();
     const HandleGuard parent(parents_.back());
     parents_.pop_back();
     if (fchdir(parent.Get()) != 0) RaiseLastError(RaiseSite());
@@ -711,6 +729,8 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   std::vector<int> parents_;
+  // The current folder, opened at its first document and given up when another becomes current.
+  HandleGuard current_;
 };
 
 }  // namespace
