@@ -1,11 +1,15 @@
 // The I/O floor of a run: only the file work that no rewrite of these pages can avoid.
 //
-//   floor read [PAGE...]
+//   floor read [--checked] [PAGE...]
 //   floor save [--no-sync] [PAGE...]
 //
 // Without PAGE arguments the pages are the regular files of the current folder whose names end
 // in .htm or .html in any case (what ostrabel takes by default), in byte order of their names.
 // read: reads each page fully into memory, as a run that finds nothing to change must.
+// read --checked: the same with the checks ostrabel makes on a page it leaves unchanged, and
+// nothing else: the name looked at without following links, the page opened for writing without
+// following links, a shared lock, one fstat, the read, then an exclusive lock, an fstat and the
+// name looked at again (for comparison: what the safe save's checks add to the plain read).
 // save: reads each page, writes the same bytes to a new file beside it with the page's
 // permission bits, fdatasyncs that file (one per written page, before the rename, as the tool's
 // safe save does; --no-sync leaves it out, for comparison) and renames it over the page.
@@ -18,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,10 +70,15 @@ static char** ListPages(size_t* count) {
   return names;
 }
 
+static int checked;
+
 // Reads the whole page into the shared buffer; gives its length and (through *st) its status.
 static size_t ReadPage(const char* name, struct stat* st) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  struct stat named;
+  if (checked && fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0) Fail("fstatat", name);
+  int fd = open(name, checked ? O_RDWR | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("open", name);
+  if (checked && flock(fd, LOCK_SH | LOCK_NB) != 0) Fail("flock", name);
   if (fstat(fd, st) != 0) Fail("fstat", name);
   size_t want = (size_t)st->st_size + 1;  // one spare byte shows the end without a second read
   if (want > capacity) {
@@ -91,6 +101,12 @@ static size_t ReadPage(const char* name, struct stat* st) {
     }
     if (got == 0) break;
     length += (size_t)got;
+  }
+  if (checked) {
+    struct stat now;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) Fail("flock", name);
+    if (fstat(fd, &now) != 0) Fail("fstat", name);
+    if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0) Fail("fstatat", name);
   }
   close(fd);
   return length;
@@ -124,15 +140,19 @@ static void SavePage(const char* name, int sync) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || (strcmp(argv[1], "read") != 0 && strcmp(argv[1], "save") != 0)) {
-    fprintf(stderr, "usage: floor read|save [--no-sync] [PAGE...]\n");
+    fprintf(stderr, "usage: floor read [--checked] [PAGE...] | save [--no-sync] [PAGE...]\n");
     return 2;
   }
   int save = strcmp(argv[1], "save") == 0;
   pid = (long)getpid();
   int sync = 1;
   int first = 2;
-  if (first < argc && strcmp(argv[first], "--no-sync") == 0) {
+  if (save && first < argc && strcmp(argv[first], "--no-sync") == 0) {
     sync = 0;
+    ++first;
+  }
+  if (!save && first < argc && strcmp(argv[first], "--checked") == 0) {
+    checked = 1;
     ++first;
   }
   size_t count;
