@@ -228,7 +228,7 @@ PictureSize ReadJpegSize(ByteSource& source) {
                            static_cast<int32_t>(session.height)};
   // Orientations 5 to 8 turn the picture by a quarter: it shows with width and height swapped.
   if (session.orientation >= 5 && session.orientation <= 8) {
-    return PictureSize{stored.height, stored.width};
+    return PictureSize{stored.Height, stored.Width};
   }
   return stored;
 }

@@ -118,9 +118,9 @@ PictureSize ReadEnhanced(const unsigned char* head, int64_t fileLength) {
   const int64_t frameHeight =
       int64_t{S32(head + kEnhancedFrameBottomAt)} - S32(head + kEnhancedFrameTopAt);
   PictureSize size;
-  size.width = HundredthsToDevicePixels(frameWidth, S32(head + kEnhancedDevicePixelsXAt),
+  size.Width = HundredthsToDevicePixels(frameWidth, S32(head + kEnhancedDevicePixelsXAt),
                                         S32(head + kEnhancedDeviceMillimetresXAt));
-  size.height = HundredthsToDevicePixels(frameHeight, S32(head + kEnhancedDevicePixelsYAt),
+  size.Height = HundredthsToDevicePixels(frameHeight, S32(head + kEnhancedDevicePixelsYAt),
                                          S32(head + kEnhancedDeviceMillimetresYAt));
   return size;
 }
@@ -168,11 +168,11 @@ PictureSize ReadPlaceable(const unsigned char* head, size_t got, int32_t screenP
 
   PictureSize size;
   if (unitsPerInchField != 0) {
-    size.width = MulDiv(widthHundredths, screenPixelsPerInch, kHundredthMillimetresPerInch);
-    size.height = MulDiv(heightHundredths, screenPixelsPerInch, kHundredthMillimetresPerInch);
+    size.Width = MulDiv(widthHundredths, screenPixelsPerInch, kHundredthMillimetresPerInch);
+    size.Height = MulDiv(heightHundredths, screenPixelsPerInch, kHundredthMillimetresPerInch);
   } else {
-    size.width = HundredthsToDevicePixels(widthHundredths, screen.pixelsX, screen.millimetresX);
-    size.height = HundredthsToDevicePixels(heightHundredths, screen.pixelsY, screen.millimetresY);
+    size.Width = HundredthsToDevicePixels(widthHundredths, screen.PixelsX, screen.MillimetresX);
+    size.Height = HundredthsToDevicePixels(heightHundredths, screen.PixelsY, screen.MillimetresY);
   }
   return size;
 }

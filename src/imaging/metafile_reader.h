@@ -10,10 +10,10 @@ namespace ostrabel {
 
 // A device that metafile sizes are scaled to: its size in pixels and in millimetres.
 struct ReferenceDevice {
-  int32_t pixelsX;
-  int32_t pixelsY;
-  int32_t millimetresX;
-  int32_t millimetresY;
+  int32_t PixelsX;
+  int32_t PixelsY;
+  int32_t MillimetresX;
+  int32_t MillimetresY;
 };
 
 // The reference device that a placeable metafile without units per inch is scaled to, on every

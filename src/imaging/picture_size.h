@@ -11,8 +11,8 @@ inline constexpr int64_t kPictureReadBound = int64_t{16} << 20;
 // Width and height in pixels as a picture reader determines them. Metafiles can give negative
 // values, so both are signed.
 struct PictureSize {
-  int32_t width = 0;
-  int32_t height = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 

@@ -118,9 +118,9 @@ ProbingMeasure::Picture ProbingMeasure::Measure(const std::string& fileName, con
     picture.line = notSupported;
     return picture;
   }
-  picture.size = MeasuredSize{size->width, size->height};
+  picture.size = MeasuredSize{size->Width, size->Height};
   picture.line =
-      "  " + fileName + " (" + DecimalText(size->width) + " x " + DecimalText(size->height) + ")";
+      "  " + fileName + " (" + DecimalText(size->Width) + " x " + DecimalText(size->Height) + ")";
   return picture;
 }
 

@@ -26,7 +26,7 @@ struct Outcome {
   PictureSize size;
   friend bool operator==(const Outcome&, const Outcome&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-    if (o.kind.empty()) return out << o.size.width << " x " << o.size.height;
+    if (o.kind.empty()) return out << o.size.Width << " x " << o.size.Height;
     return out << o.kind << " \"" << o.message << "\"";
   }
 };

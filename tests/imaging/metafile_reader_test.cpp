@@ -79,7 +79,7 @@ struct Enhanced {
 };
 
 std::string Describe(const PictureSize& size) {
-  return std::to_string(size.width) + " x " + std::to_string(size.height);
+  return std::to_string(size.Width) + " x " + std::to_string(size.Height);
 }
 
 // "W x H", or the failure's kind and message, so a table can hold both.
