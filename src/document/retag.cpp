@@ -267,8 +267,7 @@ class LineScanner {
         state_(state) {}
 
   // One pass over the line: each IMG tag's new text goes to the sink, and what was written is
-  // never scanned again. Every search goes forward from where the last one
-  // ended.
+  // never scanned again. Every search goes forward from where the last one ended.
   void Run() {
     size_t position = 0;
     while (position < size_) {
