@@ -116,6 +116,24 @@ void WriteAllAt(int handle, std::string_view bytes, off_t offset) {
   }
 }
 
+// Up to n bytes from offset on, fewer where the file ends first (or, for a FIFO, where it has no
+// data now).
+size_t ReadUpTo(int handle, uint64_t offset, char* buffer, size_t n) {
+  size_t total = 0;
+  while (total < n) {
+    const ssize_t got =
+        pread(handle, buffer + total, n - total, static_cast<off_t>(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
 // Every piece of the content, from its first, written at the file's position.
 void WriteContent(int handle, ContentSource& content) {
   content.Rewind();
@@ -221,17 +239,7 @@ class PosixSpillFile final : public SpillFile {
   void Append(std::string_view bytes) override { WriteAll(handle_.Get(), bytes); }
 
   void ReadAt(uint64_t offset, char* buffer, size_t n) override {
-    size_t total = 0;
-    while (total < n) {
-      const ssize_t got =
-          pread(handle_.Get(), buffer + total, n - total, static_cast<off_t>(offset + total));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseLastError(RaiseSite());
-      }
-      if (got == 0) RaiseCode(kReadPastEnd, RaiseSite());
-      total += static_cast<size_t>(got);
-    }
+    if (ReadUpTo(handle_.Get(), offset, buffer, n) != n) RaiseCode(kReadPastEnd, RaiseSite());
   }
 
  private:
@@ -588,20 +596,7 @@ class PosixPictureFile final : public PictureFile {
 
   size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
     if (handle_ < 0) return 0;
-    size_t total = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (total < n) {
-      const ssize_t got =
-          pread(handle_, bytes + total, n - total, static_cast<off_t>(offset + total));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) break;  // a FIFO without data has nothing more to give
-        RaiseLastError(RaiseSite());
-      }
-      if (got == 0) break;
-      total += static_cast<size_t>(got);
-    }
-    return total;
+    return ReadUpTo(handle_, static_cast<uint64_t>(offset), static_cast<char*>(buffer), n);
   }
 
   void Close() override {

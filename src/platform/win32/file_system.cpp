@@ -71,6 +71,32 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED position = {};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+// Up to n bytes from offset on, fewer where the file ends first. The offset goes with each read,
+// so the handle's own position does not matter.
+size_t ReadUpTo(HANDLE handle, uint64_t offset, char* buffer, size_t n) {
+  size_t total = 0;
+  while (total < n) {
+    OVERLAPPED position = At(offset + total);
+    const size_t left = n - total;
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer + total, chunk, &got, &position)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t separator = path.find_last_of("\\/:");
   if (separator == std::string::npos) return "";
@@ -104,24 +130,7 @@ class Win32PictureFile final : public PictureFile {
   int64_t Size() const override { return size_; }
 
   size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    size_t total = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (total < n) {
-      const uint64_t at = static_cast<uint64_t>(offset) + total;
-      OVERLAPPED position = {};
-      position.Offset = static_cast<DWORD>(at);
-      position.OffsetHigh = static_cast<DWORD>(at >> 32);
-      const size_t left = n - total;
-      const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-      DWORD got = 0;
-      if (!ReadFile(handle_, bytes + total, chunk, &got, &position)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) break;
-        RaiseLastError(RaiseSite());
-      }
-      if (got == 0) break;
-      total += got;
-    }
-    return total;
+    return ReadUpTo(handle_, static_cast<uint64_t>(offset), static_cast<char*>(buffer), n);
   }
 
   void Close() override {
@@ -227,25 +236,10 @@ class Win32SpillFile final : public SpillFile {
   }
 
   void ReadAt(uint64_t offset, char* buffer, size_t n) override {
-    size_t total = 0;
-    while (total < n) {
-      OVERLAPPED position = At(offset + total);
-      const size_t left = n - total;
-      const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-      DWORD got = 0;
-      if (!ReadFile(handle_, buffer + total, chunk, &got, &position)) RaiseLastError(RaiseSite());
-      if (got == 0) RaiseCode(kReadPastEnd, RaiseSite());
-      total += got;
-    }
+    if (ReadUpTo(handle_, offset, buffer, n) != n) RaiseCode(kReadPastEnd, RaiseSite());
   }
 
  private:
-  static OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED position = {};
-    position.Offset = static_cast<DWORD>(offset);
-    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return position;
-  }
   HANDLE handle_;
   uint64_t size_ = 0;
 };
