@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,42 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/e2e_support.h"
-
-extern char** environ;
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Starts the binary in `folder` with its output thrown away, and gives its process id.
-pid_t StartQuietly(const std::string& folder, const std::vector<std::string>& arguments,
-                   const std::string& outputFile = "/dev/null") {
-  std::vector<std::string> argv = {BinaryPath()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, outputFile.c_str(), O_WRONLY | O_APPEND, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) ADD_FAILURE() << "spawn failed: " << rc;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Documents of `tags` lines that each hold one tag which only needs its attributes put in
 // order, so the new content is known without measuring anything and rewriting it again changes
@@ -141,7 +110,7 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
   // How long an undisturbed run takes, so the kills can be spread over all of it.
   reset();
   const auto started = Clock::now();
-  ASSERT_EQ(Wait(StartQuietly(dir.Path(), {})), 0);
+  ASSERT_EQ(WaitStatus(StartQuietly(dir.Path(), {})), 0);
   const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   for (size_t i = 0; i < documents.names.size(); ++i) {
     ASSERT_EQ(ReadFileBytes(dir / documents.names[i]), documents.after[i]);
@@ -161,7 +130,7 @@ TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
     const int64_t delay = runs % 2 == 0 ? anywhere(random) : middle(random);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     kill(pid, SIGKILL);
-    Wait(pid);
+    WaitStatus(pid);
     ++runs;
 
     size_t done = 0;
@@ -241,13 +210,13 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
     }
     held = StopHoldingADocument(first, dir.Path(), documents);
     if (held < 0) {
-      Wait(first);
+      WaitStatus(first);
       continue;
     }
     const pid_t second = StartQuietly(dir.Path(), {"*.htm"}, logs / "second.txt");
-    const int secondStatus = Wait(second);
+    const int secondStatus = WaitStatus(second);
     kill(first, SIGCONT);
-    EXPECT_EQ(Wait(first), 0);
+    EXPECT_EQ(WaitStatus(first), 0);
     runs += 2;
     EXPECT_EQ(secondStatus, 1);
     EXPECT_EQ(MaskLocation(ReadFileBytes(logs / "second.txt")),
@@ -268,7 +237,7 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
     const pid_t first = StartQuietly(dir.Path(), {"*.htm"}, logs / "first.txt");
     std::this_thread::sleep_for(std::chrono::microseconds(stagger(random)));
     const pid_t second = StartQuietly(dir.Path(), {"*.htm"}, logs / "second.txt");
-    const int statuses[2] = {Wait(first), Wait(second)};
+    const int statuses[2] = {WaitStatus(first), WaitStatus(second)};
     const std::string outputs[2] = {MaskLocation(ReadFileBytes(logs / "first.txt")),
                                     MaskLocation(ReadFileBytes(logs / "second.txt"))};
     runs += 2;

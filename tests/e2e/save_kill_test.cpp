@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,36 +12,12 @@
 #include <random>
 #include <thread>
 
-#include "e2e/e2e_support.h"
-
-extern char** environ;
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-pid_t Start(const std::string& folder) {
-  std::vector<std::string> argv = {BinaryPath()};
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0) {
-    ADD_FAILURE() << "spawn failed";
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
 
 // The new content written over the old from the start, up to some byte.
 bool IsPartlyWritten(const std::string& now, const std::string& before, const std::string& after) {
@@ -88,7 +63,7 @@ TEST(SaveKill, AKillWhileWritingInPlaceLeavesOldNewOrTheNewWrittenOverTheOld) {
   };
   reset();
   const auto started = Clock::now();
-  Wait(Start(dir.Path()));
+  WaitStatus(StartQuietly(dir.Path(), {}));
   const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   for (int d = 0; d < count; ++d) ASSERT_EQ(ReadFileBytes(dir / (names[d] + ".link")), after[d]);
 
@@ -98,10 +73,10 @@ TEST(SaveKill, AKillWhileWritingInPlaceLeavesOldNewOrTheNewWrittenOverTheOld) {
   const auto deadline = Clock::now() + std::chrono::seconds(3);
   while (Clock::now() < deadline || runs < 6) {
     reset();
-    const pid_t pid = Start(dir.Path());
+    const pid_t pid = StartQuietly(dir.Path(), {});
     std::this_thread::sleep_for(std::chrono::microseconds(anywhere(random)));
     kill(pid, SIGKILL);
-    Wait(pid);
+    WaitStatus(pid);
     ++runs;
     int done = 0;
     for (int d = 0; d < count; ++d) {

@@ -25,4 +25,11 @@ RunResult RunPaused(const std::string& folder, const std::function<void()>& atPa
 
 struct stat LinkStat(const std::string& path);
 
+// Starts the binary in `folder` with its output (standard output and errors) going to
+// `outputFile`, thrown away by default, and gives its process id.
+pid_t StartQuietly(const std::string& folder, const std::vector<std::string>& arguments,
+                   const std::string& outputFile = "/dev/null");
+// Waits for the process; its exit status, or 128 plus the signal that ended it.
+int WaitStatus(pid_t pid);
+
 }  // namespace ostrabel::test
