@@ -1,9 +1,10 @@
-// SplitText and JoinText on a typical 40 KB page and on 1 MB of short lines.
+// SplitText and the saved text on a typical 40 KB page and on 1 MB of short lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "document/line_store.h"
+#include "support/document_text.h"
 
 namespace {
 
@@ -26,17 +27,17 @@ void BM_SplitText(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitText)->Arg(40 << 10)->Arg(1 << 20);
 
-void BM_JoinText(benchmark::State& state) {
+void BM_SavedText(benchmark::State& state) {
   ostrabel::Document text;
   ostrabel::SplitText(Page(static_cast<size_t>(state.range(0))), text);
   int64_t bytes = 0;
   for (auto _ : state) {
-    std::string joined = ostrabel::JoinText(text);
+    std::string joined = ostrabel::test::SavedText(text);
     bytes += static_cast<int64_t>(joined.size());
     benchmark::DoNotOptimize(joined);
   }
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_JoinText)->Arg(40 << 10)->Arg(1 << 20);
+BENCHMARK(BM_SavedText)->Arg(40 << 10)->Arg(1 << 20);
 
 }  // namespace

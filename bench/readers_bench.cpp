@@ -9,6 +9,7 @@
 #include "common/byte_source.h"
 #include "common/output.h"
 #include "common/pixels_per_inch.h"
+#include "common/report.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/metafile_reader.h"
@@ -56,10 +57,11 @@ BENCHMARK(BM_ReadMetafile);
 // Through the file system, as a run does it: existence test, open, header read, close.
 void ProbeFile(benchmark::State& state, const std::string& file) {
   ostrabel::StringOutput console;
+  ostrabel::Report report(console);
   const auto files = ostrabel::MakeSystemFileSystem();
   for (auto _ : state) {
     // A new measure each time: one would remember the picture after the first probe.
-    ostrabel::ProbingMeasure measure(*files, console, ostrabel::kDefaultPixelsPerInch);
+    ostrabel::ProbingMeasure measure(*files, report, ostrabel::kDefaultPixelsPerInch);
     auto size = measure.ProbeImageSize(kImages + file);
     benchmark::DoNotOptimize(size);
   }

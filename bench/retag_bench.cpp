@@ -4,20 +4,21 @@
 
 #include <string>
 
-#include "document/retag.h"
+#include "support/fake_measure.h"
+#include "support/retag_line.h"
 
 namespace {
 
-using ostrabel::PictureMeasure;
 using ostrabel::RetagContext;
+using ostrabel::test::FakeMeasure;
 
-class FixedMeasure final : public PictureMeasure {
- public:
-  std::optional<ostrabel::MeasuredSize> ProbeImageSize(const std::string&) override {
-    return ostrabel::MeasuredSize{32, 16};
-  }
-  int64_t PictureFileBytes(const std::string&) override { return 600; }
-};
+// Every picture the lines name, 32 x 16 in 600 bytes.
+FakeMeasure FixedMeasure() {
+  return FakeMeasure({{"images/a.gif", {32, 16, 600}},
+                      {"images/b.jpg", {32, 16, 600}},
+                      {"images/c.png", {32, 16, 600}},
+                      {"images/old.gif", {32, 16, 600}}});
+}
 
 const char* const kShortLines[] = {
     R"(<p><img src="images/a.gif" width="32" height="16" alt="Logo"> Our shop</p>)",
@@ -28,14 +29,14 @@ const char* const kShortLines[] = {
 };
 
 void BM_RetagLineShort(benchmark::State& state) {
-  FixedMeasure measure;
+  FakeMeasure measure = FixedMeasure();
   ostrabel::ByteTotal bytes = 0;
-  RetagContext context{false, false, measure, bytes};
+  RetagContext context{false, false, measure};
   std::string rewritten;
   size_t processed = 0;
   for (auto _ : state) {
     for (const char* line : kShortLines) {
-      benchmark::DoNotOptimize(ostrabel::RetagLine(line, context, rewritten));
+      benchmark::DoNotOptimize(ostrabel::test::RetagLine(line, context, rewritten, bytes));
       processed += std::char_traits<char>::length(line);
     }
   }
@@ -52,12 +53,12 @@ void BM_RetagLineLong(benchmark::State& state) {
                     : R"(<IMG SRC=images/b.jpg class=photo>)";
     line.append(100 - (i % 2 ? 53 : 34), ' ');
   }
-  FixedMeasure measure;
+  FakeMeasure measure = FixedMeasure();
   ostrabel::ByteTotal bytes = 0;
-  RetagContext context{false, false, measure, bytes};
+  RetagContext context{false, false, measure};
   std::string rewritten;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ostrabel::RetagLine(line, context, rewritten));
+    benchmark::DoNotOptimize(ostrabel::test::RetagLine(line, context, rewritten, bytes));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
   state.SetItemsProcessed(state.iterations() * 10000);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/line_store.h"
+#include "support/document_text.h"
 
 namespace {
 
@@ -54,21 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ostrabel::Document first, second;
   ostrabel::SplitText(std::string(bytes), first);
-  const std::vector<std::string> lines = ostrabel::LinesOf(first);
-  const std::string joined = ostrabel::JoinText(first);
-  if (joined != ostrabel::JoinText(lines, ostrabel::TailOf(first))) std::abort();
+  const std::vector<std::string> lines = ostrabel::test::LinesOf(first);
+  const std::string joined = ostrabel::test::SavedText(first);
+  if (joined != ostrabel::test::JoinLines(lines, ostrabel::TailOf(first))) std::abort();
   if (first.SavedBytes != joined.size() || first.Changed != (joined != bytes)) std::abort();
   ostrabel::SplitText(joined, second);
-  if (ostrabel::LinesOf(second) != lines || ostrabel::TailOf(second) != ostrabel::TailOf(first)) {
+  if (ostrabel::test::LinesOf(second) != lines ||
+      ostrabel::TailOf(second) != ostrabel::TailOf(first)) {
     std::abort();
   }
-  if (ostrabel::JoinText(second) != joined) std::abort();
+  if (ostrabel::test::SavedText(second) != joined) std::abort();
 
   BytesDocument file(bytes);
   ostrabel::Document loaded;
   ostrabel::SplitText("left over", loaded);
   ostrabel::LoadDocument(file, loaded);
-  if (ostrabel::LinesOf(loaded) != lines) std::abort();
+  if (ostrabel::test::LinesOf(loaded) != lines) std::abort();
   // A small bound, so edits go to the spill file and are read back through a small window.
   loaded.Edits.Clear([&file] { return file.OpenSpill(); }, 256);
   // Every other line replaced by a text derived from it, of another length; some others edited
@@ -91,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++index;
   }
   ostrabel::SaveDocument(file, loaded);
-  if (file.written != ostrabel::JoinText(expected, ostrabel::TailOf(first))) std::abort();
+  if (file.written != ostrabel::test::JoinLines(expected, ostrabel::TailOf(first))) std::abort();
   // Saving leaves the document as it was.
-  if (ostrabel::LinesOf(loaded) != expected) std::abort();
+  if (ostrabel::test::LinesOf(loaded) != expected) std::abort();
   return 0;
 }

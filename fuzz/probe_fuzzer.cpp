@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "common/output.h"
+#include "common/report.h"
 #include "imaging/picture_kind.h"
 #include "imaging/probe.h"
 #include "support/memory_file_system.h"
@@ -102,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ostrabel::test::MemoryFileSystem files;
   files.AddFile(pick.name, bytes);
   ostrabel::StringOutput console;
-  ostrabel::ProbingMeasure measure(files, console, 96);
-  std::optional<ostrabel::MeasuredSize> got;
+  ostrabel::Report report(console);
+  ostrabel::ProbingMeasure measure(files, report, 96);
+  std::optional<ostrabel::PictureSize> got;
   try {
     got = measure.ProbeImageSize(pick.name);
   } catch (const ostrabel::Failure&) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/retag.h"
+#include "support/retag_line.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ namespace {
 // "not found" and leaves the numbers empty.
 class StandInMeasure final : public ostrabel::PictureMeasure {
  public:
-  std::optional<ostrabel::MeasuredSize> ProbeImageSize(const std::string& fileName) override {
+  std::optional<ostrabel::PictureSize> ProbeImageSize(const std::string& fileName) override {
     if (fileName.empty()) return std::nullopt;
-    return ostrabel::MeasuredSize{static_cast<int32_t>(fileName.size()),
-                                  static_cast<unsigned char>(fileName.back())};
+    return ostrabel::PictureSize{static_cast<int32_t>(fileName.size()),
+                                 static_cast<unsigned char>(fileName.back())};
   }
   int64_t PictureFileBytes(const std::string& fileName) override {
     ++tags;
@@ -119,9 +119,9 @@ void CheckOneTag(std::string_view input, bool retagAll, bool altFromName) {
   const HtmlTag original = ReadStartTag(line);
   StandInMeasure measure;
   ostrabel::ByteTotal imageBytes = 0;
-  ostrabel::RetagContext context{retagAll, altFromName, measure, imageBytes};
+  ostrabel::RetagContext context{retagAll, altFromName, measure};
   std::string rewritten;
-  const bool changed = ostrabel::RetagLine(line, context, rewritten);
+  const bool changed = ostrabel::test::RetagLine(line, context, rewritten, imageBytes);
   const bool isImg = !input.empty() && (Blank(input[0]) || input[0] == '/');
   if (!original.complete) {
     if (changed) std::abort();  // the rest of the line is inside the tag
@@ -169,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   StandInMeasure measure;
   ostrabel::ByteTotal imageBytes = 0;
-  ostrabel::RetagContext context{retagAll, altFromName, measure, imageBytes};
+  ostrabel::RetagContext context{retagAll, altFromName, measure};
   std::string rewritten = "untouched";
-  const bool changed = ostrabel::RetagLine(line, context, rewritten);
+  const bool changed = ostrabel::test::RetagLine(line, context, rewritten, imageBytes);
   if (!changed) {
     if (rewritten != "untouched" || imageBytes != 0 || measure.tags != 0) std::abort();
     return 0;
@@ -183,9 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A rewritten tag is an IMG tag again, and no new one appears.
   StandInMeasure again;
   ostrabel::ByteTotal againBytes = 0;
-  ostrabel::RetagContext againContext{retagAll, altFromName, again, againBytes};
+  ostrabel::RetagContext againContext{retagAll, altFromName, again};
   std::string twice;
-  if (!ostrabel::RetagLine(rewritten, againContext, twice) || again.tags != measure.tags) {
+  if (!ostrabel::test::RetagLine(rewritten, againContext, twice, againBytes) ||
+      again.tags != measure.tags) {
     std::abort();
   }
   return 0;

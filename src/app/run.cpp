@@ -2,7 +2,7 @@
 
 #include "app/help.h"
 #include "app/read_options.h"
-#include "common/text.h"
+#include "common/report.h"
 #include "common/wildcard.h"
 #include "document/line_store.h"
 #include "document/retag.h"
@@ -17,7 +17,9 @@ class DocumentLoop {
   DocumentLoop(const Options& options, const Environment& environment)
       : options_(options),
         environment_(environment),
-        measure_(environment.Files, environment.Console, environment.ScreenPixelsPerInch) {}
+        report_(environment.Console),
+        measure_(environment.Files, report_, environment.ScreenPixelsPerInch),
+        context_{options.RetagAll, options.AltFromName, measure_} {}
 
   // The documents of the current folder that match the pattern, in the order the folder gives
   // them; with subfolders, then each subfolder in the same order, depth first. `shownFolder` is
@@ -47,38 +49,32 @@ class DocumentLoop {
 
  private:
   void Document(const std::string& name, const std::string& shownName) {
-    Output& console = environment_.Console;
-    document_.ImageBytes = 0;
     measure_.NewDocument();
-    console.NameLine(" " + shownName);
+    report_.DocumentName(shownName);
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);
+    const ByteTotal pictureBytes = RetagDocument(document_, context_);
     if (options_.ShowOnly) {
-      RetagDocument(document_, options_, measure_);
-      ForEachChange(document_, [&console](std::string_view old, std::string_view now) {
-        console.NameLine("  - <" + std::string(old) + ">");
-        console.NameLine("  + <" + std::string(now) + ">");
+      ForEachChange(document_, [this](std::string_view before, std::string_view after) {
+        report_.TagChange(before, after);
       });
       // Refused as a write would be, so the look tells what the run will meet.
       file->KeepUnchanged();
     } else {
-      RetagDocument(document_, options_, measure_);
       SaveDocument(*file, document_);
     }
-    console.Line("  ===================");
-    console.Write("  ");
-    console.Write(KbFigure(document_.ImageBytes));
-    console.Write(" kB\r\n");
-    console.Line("");
+    report_.DocumentTotal(pictureBytes);
   }
 
   const Options& options_;
   const Environment& environment_;
-  // Kept from document to document, so its buffers are reused.
-  struct Document document_;
+  Report report_;
   // One for the whole run: a picture that many documents name is measured once while it stays
   // the same file.
   ProbingMeasure measure_;
+  const RetagContext context_;
+  // Kept from document to document, so its buffers are reused.
+  struct Document document_;
 };
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace ostrabel {
 // A picture file opened read-only, as plain bytes.
 class PictureFile : public ByteSource {
  public:
-  // Reads exactly n bytes at offset; fewer fail with EInOutError kReadPastEnd.
-  void ReadExact(int64_t offset, void* buffer, size_t n);
   // Closes now, raising a failure to close; destroying the object closes quietly.
   virtual void Close() = 0;
 };
@@ -41,23 +39,6 @@ class ContentSource {
   virtual void Rewind() = 0;
   // The next piece, valid until the next call; empty once every byte is given.
   virtual std::string_view Next() = 0;
-};
-
-// Content that is one piece already.
-class TextContent final : public ContentSource {
- public:
-  explicit TextContent(std::string_view text) : text_(text) {}
-  uint64_t Size() const override { return text_.size(); }
-  void Rewind() override { given_ = false; }
-  std::string_view Next() override {
-    if (given_) return {};
-    given_ = true;
-    return text_;
-  }
-
- private:
-  std::string_view text_;
-  bool given_ = false;
 };
 
 // A file no other process sees and that is gone once closed, for what a rewrite cannot hold in
@@ -117,12 +98,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The existence test: the name, symbolic links followed, leads to a regular file (a folder,
-  // device, FIFO or socket is no picture and is never opened). The name is used unchanged,
-  // relative to the current folder.
-  virtual bool FileExists(const std::string& name) = 0;
-  // The identity of the file a name that passes the existence test leads to, in one look at it
-  // (one stat), without opening it; nothing when the name fails the test.
+  // The identity of the file a name leads to, in one look at it (one stat), without opening it:
+  // the existence test. The name, symbolic links followed, must lead to a regular file (a
+  // folder, device, FIFO or socket is no picture and is never opened); it is used unchanged,
+  // relative to the current folder. Nothing when it fails the test.
   virtual std::optional<FileIdentity> Identify(const std::string& name) = 0;
   virtual std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
                                                    PictureAccess access) = 0;

@@ -6,22 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "common/picture_size.h"
+
 namespace ostrabel {
 
-// A picture's width and height in pixels as a browser shows it. Metafiles can give negative
-// values, so both are signed.
-struct MeasuredSize {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  friend bool operator==(const MeasuredSize&, const MeasuredSize&) = default;
-};
+// A sum of picture file sizes: 128 bits, so no count of 64-bit sizes a run can add up overflows
+// it.
+using ByteTotal = __int128;
 
 class PictureMeasure {
  public:
   virtual ~PictureMeasure() = default;
-  // Measures the picture a tag names and reports the outcome on the console; nothing when the
-  // picture cannot be measured (not found, not supported, not a picture).
-  virtual std::optional<MeasuredSize> ProbeImageSize(const std::string& fileName) = 0;
+  // Measures the picture a tag names and reports the outcome; nothing when the picture cannot be
+  // measured (not found, not supported, not a picture).
+  virtual std::optional<PictureSize> ProbeImageSize(const std::string& fileName) = 0;
   // The size in bytes of the picture file, or 0 when the name fails the existence test.
   virtual int64_t PictureFileBytes(const std::string& fileName) = 0;
 };

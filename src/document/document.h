@@ -1,11 +1,10 @@
-// The document in hand: the bytes as read, the tags a rewrite changed, and what its tags name.
+// The document in hand: the bytes as read, and the tags a rewrite changed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
 #include "document/edit_log.h"
 
 namespace ostrabel {
@@ -27,9 +26,6 @@ struct Document {
   // Whether saving would write other bytes than were read: a rewritten tag, or a line end that
   // becomes CR LF. An unchanged document is not written at all.
   bool Changed = false;
-  // Bytes of the pictures the document's tags name; 128 bits, so any number of tags naming files
-  // of any 64-bit size adds up exactly.
-  ByteTotal ImageBytes = 0;
 };
 
 }  // namespace ostrabel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ostrabel {
 
@@ -70,119 +71,80 @@ void AddEdit(Document& document, uint64_t start, uint64_t oldLength, std::string
   document.Changed = true;
 }
 
+const Edit* PendingEdits::Peek() {
+  if (usedUp_) {
+    have_ = reader_.Next(edit_);
+    usedUp_ = false;
+  }
+  return have_ ? &edit_ : nullptr;
+}
+
 void DocumentContent::Rewind() {
-  walk_ = LineWalk(TextOf(document_));
+  lines_ = LineWalk(TextOf(document_));
   edits_.emplace(document_.Edits);
-  haveEdit_ = false;
-  editSpent_ = true;
   inLine_ = false;
   cursor_ = lineEnd_ = 0;
-  stage_ = Stage::Lines;
-  pending_ = {};
   lineEndDue_ = false;
+  tailGiven_ = false;
+  held_ = {};
   piece_.clear();
+}
+
+std::string_view DocumentContent::NextStretch() {
+  const std::string_view text = TextOf(document_);
+  for (;;) {
+    if (lineEndDue_) {
+      lineEndDue_ = false;
+      return kLineEnd;
+    }
+    if (inLine_) {
+      // An edit lies within its line; one that starts at the line's end inserts there.
+      const Edit* edit = edits_->Peek();
+      if (edit != nullptr && edit->Start <= lineEnd_) {
+        if (cursor_ < edit->Start) {
+          const size_t from = std::exchange(cursor_, edit->Start);
+          return text.substr(from, cursor_ - from);
+        }
+        cursor_ = edit->Start + edit->OldLength;
+        edits_->UseUp();
+        if (!edit->Text.empty()) return edit->Text;
+        continue;
+      }
+      inLine_ = false;
+      lineEndDue_ = true;
+      const size_t from = std::exchange(cursor_, lineEnd_);
+      if (from < lineEnd_) return text.substr(from, lineEnd_ - from);
+      continue;
+    }
+    std::string_view line;
+    if (lines_.Next(cursor_, line)) {
+      lineEnd_ = cursor_ + line.size();
+      inLine_ = true;
+      continue;
+    }
+    if (std::exchange(tailGiven_, true)) return {};
+    return TailOf(document_);
+  }
 }
 
 std::string_view DocumentContent::Next() {
   piece_.clear();
   for (;;) {
-    if (!pending_.empty()) {
-      if (pending_.size() >= kPieceBytes) {
-        // A long stretch goes out whole, after what is gathered so far.
-        if (!piece_.empty()) return piece_;
-        const std::string_view whole = pending_;
-        pending_ = {};
-        return whole;
-      }
-      if (piece_.size() + pending_.size() > kPieceBytes) return piece_;
-      // No more room than the whole content needs: most documents are much smaller than a piece.
-      if (piece_.capacity() < kPieceBytes) {
-        piece_.reserve(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, document_.SavedBytes)));
-      }
-      piece_.append(pending_);
-      pending_ = {};
+    if (held_.empty()) held_ = NextStretch();
+    if (held_.empty()) return piece_;  // every byte given
+    if (held_.size() >= kPieceBytes) {
+      // A long stretch goes out whole, after what is gathered so far.
+      if (!piece_.empty()) return piece_;
+      return std::exchange(held_, {});
     }
-    if (lineEndDue_) {
-      pending_ = kLineEnd;
-      lineEndDue_ = false;
-      continue;
+    if (piece_.size() + held_.size() > kPieceBytes) return piece_;
+    // No more room than the whole content needs: most documents are much smaller than a piece.
+    if (piece_.capacity() < kPieceBytes) {
+      piece_.reserve(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, document_.SavedBytes)));
     }
-    if (stage_ == Stage::Lines) {
-      const std::string_view text = TextOf(document_);
-      if (inLine_) {
-        // The text of the edit given last has been taken (copied, or handed out by the call
-        // before), so the next one may be read over it.
-        if (editSpent_) {
-          haveEdit_ = edits_->Next(edit_);
-          editSpent_ = false;
-        }
-        // An edit lies within its line; one that starts at the line's end inserts there.
-        if (haveEdit_ && edit_.Start <= lineEnd_) {
-          if (cursor_ < edit_.Start) {
-            pending_ = text.substr(cursor_, edit_.Start - cursor_);
-            cursor_ = edit_.Start;
-          } else {
-            pending_ = edit_.Text;
-            cursor_ = edit_.Start + edit_.OldLength;
-            editSpent_ = true;
-          }
-          continue;
-        }
-        pending_ = text.substr(cursor_, lineEnd_ - cursor_);
-        lineEndDue_ = true;
-        inLine_ = false;
-        continue;
-      }
-      size_t start;
-      std::string_view line;
-      if (walk_.Next(start, line)) {
-        cursor_ = start;
-        lineEnd_ = start + line.size();
-        inLine_ = true;
-      } else {
-        pending_ = TailOf(document_);
-        stage_ = Stage::Tail;
-      }
-      continue;
-    }
-    stage_ = Stage::Done;
-    return piece_;
+    piece_.append(held_);
+    held_ = {};
   }
-}
-
-std::vector<std::string> LinesOf(const Document& document) {
-  // Every line is saved with CR LF after it, and no line holds a CR of its own.
-  std::string text = JoinText(document);
-  text.resize(text.size() - TailOf(document).size());
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find(kLineEnd, at);
-    lines.emplace_back(text.substr(at, end - at));
-    at = end + kLineEnd.size();
-  }
-  return lines;
-}
-
-std::string JoinText(const std::vector<std::string>& lines, std::string_view tail) {
-  size_t total = tail.size();
-  for (const auto& line : lines) total += line.size() + kLineEnd.size();
-  std::string bytes;
-  bytes.reserve(total);
-  for (const auto& line : lines) {
-    bytes.append(line);
-    bytes.append(kLineEnd);
-  }
-  bytes.append(tail);
-  return bytes;
-}
-
-std::string JoinText(const Document& document) {
-  DocumentContent content(document);
-  std::string bytes;
-  for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
-    bytes.append(piece);
-  }
-  return bytes;
 }
 
 void LoadDocument(DocumentFile& file, Document& document) {

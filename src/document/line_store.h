@@ -41,40 +41,51 @@ inline std::string_view TailOf(const Document& document) {
 // in the order of their starts and do not overlap.
 void AddEdit(Document& document, uint64_t start, uint64_t oldLength, std::string_view text);
 
+// The edits of a document in order, each read only once the one before has been used up, since
+// reading the next may reuse the room of the last one's text.
+class PendingEdits {
+ public:
+  explicit PendingEdits(const EditLog& log) : reader_(log) {}
+  // The next edit not yet used up; nothing after the last.
+  const Edit* Peek();
+  // The edit Peek gave is used up once its text has been taken.
+  void UseUp() { usedUp_ = true; }
+
+ private:
+  EditLog::Reader reader_;
+  Edit edit_;
+  bool have_ = false;
+  bool usedUp_ = true;
+};
+
 // The bytes a save writes, in pieces of at most 64 KiB each, except that a line or tail longer
 // than that comes as one piece straight from the document, uncopied. The document must outlive
 // the source and stay unchanged while it is read.
 class DocumentContent final : public ContentSource {
  public:
-  explicit DocumentContent(const Document& document) : document_(document), walk_({}) { Rewind(); }
+  explicit DocumentContent(const Document& document) : document_(document), lines_({}) { Rewind(); }
   uint64_t Size() const override { return document_.SavedBytes; }
   void Rewind() override;
   std::string_view Next() override;
 
  private:
-  enum class Stage : uint8_t { Lines, Tail, Done };
+  // The next stretch of the saved bytes, never empty but after the last: read bytes up to an
+  // edit or a line's end, an edit's text, a line end, the tail.
+  std::string_view NextStretch();
+
   const Document& document_;
-  LineWalk walk_;
-  std::optional<EditLog::Reader> edits_;
-  Edit edit_;
-  bool haveEdit_ = false;
-  bool editSpent_ = true;  // the next edit is still to be read
+  LineWalk lines_;
+  std::optional<PendingEdits> edits_;
+  // The line being given: its first byte not yet given, and where its bytes end.
   bool inLine_ = false;
-  size_t cursor_ = 0;   // the first byte of the current line not yet given
-  size_t lineEnd_ = 0;  // where the current line's bytes end
-  Stage stage_ = Stage::Lines;
-  std::string_view pending_;
+  size_t cursor_ = 0;
+  size_t lineEnd_ = 0;
   bool lineEndDue_ = false;
+  bool tailGiven_ = false;
+  // A stretch taken but not yet given, since it did not fit into the piece before.
+  std::string_view held_;
   std::string piece_;
 };
-
-// The lines as they stand now, edits in their place.
-std::vector<std::string> LinesOf(const Document& document);
-
-// Every line followed by CR LF, then the tail unchanged.
-std::string JoinText(const std::vector<std::string>& lines, std::string_view tail);
-// The bytes a save of the document writes, gathered from its pieces.
-std::string JoinText(const Document& document);
 
 // Fills the document from the opened file's content.
 void LoadDocument(DocumentFile& file, Document& document);

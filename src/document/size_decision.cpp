@@ -54,7 +54,7 @@ void DecideSizes(std::string_view givenWidth, std::string_view givenHeight, bool
   const bool measureAnew = retagAll && !ContainsSpacerFile(src);
   if (!measureAnew && !givenWidth.empty() && !givenHeight.empty()) return;
 
-  const std::optional<MeasuredSize> measured = measure.ProbeImageSize(src);
+  const std::optional<PictureSize> measured = measure.ProbeImageSize(src);
   if (!measured) return;  // what the tag gave still holds
   if (!measureAnew && (!givenWidth.empty() || !givenHeight.empty())) {
     // One size given: the browser scales the picture to it, keeping its proportions.

@@ -128,19 +128,9 @@ bool SystemWouldCreate(const BitmapHeader& header) {
   return rowBytes * rows <= kMaxPixelStore;
 }
 
-}  // namespace
-
-PictureSize ReadBitmapSize(ByteSource& source) {
-  if (source.Size() == 0) return PictureSize{0, 0};
-
-  uint8_t fileHeader[kFileHeaderSize];
-  if (source.ReadAt(0, fileHeader, kFileHeaderSize) != kFileHeaderSize) {
-    throw EReadError(RaiseSite());
-  }
-  if (fileHeader[0] != kSignature[0] || fileHeader[1] != kSignature[1]) {
-    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
-  }
-
+// The bitmap header after the file header: the core header or the first fields of a longer one.
+// `headerEnd` gets where the header, by its own size field, ends.
+BitmapHeader ReadHeader(ByteSource& source, uint64_t& headerEnd) {
   // The header, with its size field, must lie wholly inside the file: a file that ends inside
   // either is a failed read. Only then is a header too short to carry its fields refused as an
   // invalid bitmap: its fields would be whatever followed it, not values the file states.
@@ -150,7 +140,7 @@ PictureSize ReadBitmapSize(ByteSource& source) {
     throw EReadError(RaiseSite());
   }
   const uint32_t headerSize = LittleEndian32(bitmapHeader);
-  const uint64_t headerEnd = kFileHeaderSize + headerSize;
+  headerEnd = kFileHeaderSize + headerSize;
   if (!FileHolds(source, headerEnd)) throw EReadError(RaiseSite());
 
   BitmapHeader header;
@@ -180,6 +170,26 @@ PictureSize ReadBitmapSize(ByteSource& source) {
     header.coloursUsed = LittleEndian32(bitmapHeader + kInfoColoursUsedAt);
   }
   if (header.planes != 1) throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+
+  return header;
+}
+
+}  // namespace
+
+PictureSize ReadBitmapSize(ByteSource& source) {
+  if (source.Size() == 0) return PictureSize{0, 0};
+
+  uint8_t fileHeader[kFileHeaderSize];
+  if (source.ReadAt(0, fileHeader, kFileHeaderSize) != kFileHeaderSize) {
+    throw EReadError(RaiseSite());
+  }
+  if (fileHeader[0] != kSignature[0] || fileHeader[1] != kSignature[1]) {
+    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+  }
+
+  uint64_t headerEnd = 0;
+  const BitmapHeader header = ReadHeader(source, headerEnd);
+  const uint32_t headerSize = static_cast<uint32_t>(headerEnd - kFileHeaderSize);
 
   uint64_t tableStart = headerEnd;
   if (headerSize == kInfoHeaderSize && (header.bitCount == 16 || header.bitCount == 32) &&

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/byte_source.h"
-#include "imaging/picture_size.h"
+#include "common/picture_size.h"
 
 namespace ostrabel {
 

@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 
 #include "common/errors.h"
+#include "imaging/bounded_source.h"
 
 namespace ostrabel {
 namespace {

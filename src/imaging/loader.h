@@ -1,16 +1,20 @@
+// Every picture is measured through here: the reader its kind names, served through one bound.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/byte_source.h"
+#include "common/picture_size.h"
 #include "imaging/picture_kind.h"
-#include "imaging/picture_size.h"
 
 namespace ostrabel {
 
-// Reads the picture in `source` with the reader for `kind` (kJpeg, kBitmap or kMetafile; the
-// probe chooses it by name and content) and gives its width and height. No reader is served a
-// byte past kPictureReadBound. Every failure is raised with its kind and message.
-PictureSize LoadPicture(ByteSource& source, PictureKind kind, int32_t screenPixelsPerInch);
+// The width and height the reader for `kind` finds in `source` (ReaderFor chooses it), read
+// through the bound (imaging/bounded_source.h); nothing
+// where the picture is not measurable (kUnsupported, or a GIF or PNG too short to hold its
+// size). The JPEG, bitmap and metafile readers raise their failures with kind and message.
+std::optional<PictureSize> MeasurePicture(ByteSource& source, PictureKind kind,
+                                          int32_t screenPixelsPerInch);
 
 }  // namespace ostrabel

@@ -7,7 +7,7 @@
 
 #include "common/byte_order.h"
 #include "common/errors.h"
-#include "common/mul_div.h"
+#include "imaging/mul_div.h"
 
 namespace ostrabel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "common/byte_source.h"
+#include "common/picture_size.h"
 #include "common/pixels_per_inch.h"
-#include "imaging/picture_size.h"
 
 namespace ostrabel {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/line_store.h"
+#include "support/document_text.h"
 #include "support/memory_file_system.h"
 
 namespace ostrabel {
@@ -62,7 +63,7 @@ TEST(EditLog, EditsComeBackInOrderWhetherHeldOrSpilled) {
     EXPECT_EQ(files.spillOpens, c.spillOpens) << c.what;
     EXPECT_EQ(document.SavedBytes, expected.size()) << c.what;
     // A second save of the same document in hand gives the same bytes again.
-    EXPECT_EQ(JoinText(document), expected) << c.what;
+    EXPECT_EQ(test::SavedText(document), expected) << c.what;
   }
 }
 

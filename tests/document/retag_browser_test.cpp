@@ -7,28 +7,15 @@
 
 #include "document/line_store.h"
 #include "document/retag.h"
+#include "support/document_text.h"
+#include "support/fake_measure.h"
 
 namespace ostrabel {
 namespace {
 
-// a.gif: 32 x 16 in 600 bytes; b.jpg: 640 x 480 in 900 bytes; nothing else exists.
-class FakeMeasure final : public PictureMeasure {
- public:
-  std::map<std::string, std::pair<int, int>> sizes = {{"a.gif", {32, 16}}, {"b.jpg", {640, 480}}};
-  std::map<std::string, int64_t> bytes = {{"a.gif", 600}, {"b.jpg", 900}};
-  std::vector<std::string> probed;
-
-  std::optional<MeasuredSize> ProbeImageSize(const std::string& name) override {
-    probed.push_back(name);
-    auto it = sizes.find(name);
-    if (it == sizes.end()) return std::nullopt;
-    return MeasuredSize{it->second.first, it->second.second};
-  }
-  int64_t PictureFileBytes(const std::string& name) override {
-    auto it = bytes.find(name);
-    return it == bytes.end() ? 0 : it->second;
-  }
-};
+using test::FakeMeasure;
+using test::JoinLines;
+using test::LinesOf;
 
 struct Row {
   const char* what;
@@ -205,13 +192,13 @@ const std::vector<Row>& Rows() {
 TEST(RetagBrowser, ShapesOfRealPages) {
   for (const Row& row : Rows()) {
     Document document;
-    SplitText(JoinText(row.before, ""), document);
+    SplitText(JoinLines(row.before), document);
     FakeMeasure measure;
-    RetagDocument(document, Options{}, measure);
+    const ByteTotal added = RetagDocument(document, RetagContext{false, false, measure});
     EXPECT_EQ(LinesOf(document), row.after.empty() ? row.before : row.after) << row.what;
     EXPECT_EQ(document.Changed, !row.after.empty()) << row.what;
     EXPECT_EQ(static_cast<int>(measure.probed.size()), row.measured) << row.what;
-    EXPECT_EQ(document.ImageBytes, row.added) << row.what;
+    EXPECT_EQ(added, row.added) << row.what;
   }
 }
 
@@ -219,22 +206,19 @@ TEST(RetagBrowser, PictureIsLookedUpByTheValueAsHeld) {
   Document document;
   SplitText(R"(<img src='x".gif'>)", document);
   FakeMeasure measure;
-  measure.sizes[R"(x".gif)"] = {7, 9};
-  measure.bytes[R"(x".gif)"] = 11;
-  RetagDocument(document, Options{}, measure);
+  measure.pictures[R"(x".gif)"] = {7, 9, 11};
+  const ByteTotal added = RetagDocument(document, RetagContext{false, false, measure});
   EXPECT_EQ(measure.probed, std::vector<std::string>{R"(x".gif)"});
   EXPECT_EQ(LinesOf(document)[0],
             R"(<IMG src="x&quot;.gif" width="7" height="9" alt="" border="0">)");
-  EXPECT_EQ(document.ImageBytes, 11);
+  EXPECT_EQ(added, 11);
 }
 
 TEST(RetagBrowser, AltFromANameWithAQuoteIsEscapedToo) {
   Document document;
   SplitText(R"(<img src='pics/a"b.gif' width=1 height=1>)", document);
   FakeMeasure measure;
-  Options options;
-  options.AltFromName = true;
-  RetagDocument(document, options, measure);
+  RetagDocument(document, RetagContext{false, true, measure});
   EXPECT_EQ(LinesOf(document)[0],
             R"(<IMG src="pics/a&quot;b.gif" width="1" height="1" alt="a&quot;b" border="0">)");
 }
@@ -244,9 +228,9 @@ TEST(RetagBrowser, AScriptNeverClosedHoldsEveryLineAfterIt) {
   Document document;
   std::vector<std::string> lines(200000, "<img src=a.gif> <!-- <script> --> <");
   lines.front() = "<script>";
-  SplitText(JoinText(lines, ""), document);
+  SplitText(JoinLines(lines), document);
   FakeMeasure measure;
-  RetagDocument(document, Options{}, measure);
+  RetagDocument(document, RetagContext{false, false, measure});
   EXPECT_FALSE(document.Changed);
   EXPECT_TRUE(measure.probed.empty());
 }

@@ -6,39 +6,23 @@
 #include <chrono>
 #include <map>
 
+#include "common/options.h"
 #include "common/pixels_per_inch.h"
+#include "common/report.h"
 #include "common/text.h"
 #include "document/line_store.h"
 #include "imaging/probe.h"
+#include "support/document_text.h"
+#include "support/fake_measure.h"
 #include "support/memory_file_system.h"
 #include "support/retag_cases.h"
+#include "support/retag_line.h"
 
 namespace ostrabel {
 namespace {
 
-// The pictures of the worked examples: a.gif 32 x 16 in 600 bytes, b.jpg 640 x 480 in 900
-// bytes, images/space.gif 1 x 1 in 43 bytes; nothing else exists.
-class FakeMeasure final : public PictureMeasure {
- public:
-  struct Picture {
-    int width, height;
-    int64_t bytes;
-  };
-  std::map<std::string, Picture> pictures = {
-      {"a.gif", {32, 16, 600}}, {"b.jpg", {640, 480, 900}}, {"images/space.gif", {1, 1, 43}}};
-  std::vector<std::string> probed;
-
-  std::optional<MeasuredSize> ProbeImageSize(const std::string& name) override {
-    probed.push_back(name);
-    auto it = pictures.find(name);
-    if (it == pictures.end()) return std::nullopt;
-    return MeasuredSize{it->second.width, it->second.height};
-  }
-  int64_t PictureFileBytes(const std::string& name) override {
-    auto it = pictures.find(name);
-    return it == pictures.end() ? 0 : it->second.bytes;
-  }
-};
+using test::FakeMeasure;
+using test::RetagLine;
 
 // The shared table of tag cases, over the pictures it names held in memory and the real probe:
 // the same rows the end-to-end tests run through the binary.
@@ -57,11 +41,13 @@ TEST(RetagLine, SharedTable) {
         files.AddFile(picture.name, picture.bytes);
       }
       StringOutput console;
-      ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+      Report report(console);
+      ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
       ByteTotal imageBytes = 0;
-      const RetagContext context{options.RetagAll, options.AltFromName, measure, imageBytes};
+      const RetagContext context{options.RetagAll, options.AltFromName, measure};
       std::string rewritten;
-      const std::string result = RetagLine(row.before, context, rewritten) ? rewritten : row.before;
+      const std::string result =
+          RetagLine(row.before, context, rewritten, imageBytes) ? rewritten : row.before;
       EXPECT_EQ(result, row.after) << group.name << ": " << row.before;
       EXPECT_EQ(console.Text(), row.probeLines) << group.name << ": " << row.before;
       EXPECT_EQ(imageBytes, row.addedBytes) << group.name << ": " << row.before;
@@ -72,10 +58,10 @@ TEST(RetagLine, SharedTable) {
 TEST(RetagLine, NulAndHighBytesPassThrough) {
   FakeMeasure measure;
   ByteTotal imageBytes = 0;
-  RetagContext context{false, false, measure, imageBytes};
+  RetagContext context{false, false, measure};
   const std::string line("x\0y<img src=a.gif width=1 height=1 title=\xE4>z", 45);
   std::string rewritten;
-  ASSERT_TRUE(RetagLine(line, context, rewritten));
+  ASSERT_TRUE(RetagLine(line, context, rewritten, imageBytes));
   EXPECT_EQ(rewritten, std::string("x\0y<IMG src=\"a.gif\" width=\"1\" height=\"1\" alt=\"\" "
                                    "border=\"0\" title=\xE4>z",
                                    69));
@@ -114,16 +100,14 @@ TEST(SplitAttribute, NamesAndValues) {
 
 TEST(RetagDocument, RewritesEveryLineAndSumsPictures) {
   Document document;
-  SplitText(JoinText({"<p><img src=a.gif>", "plain", "<img src=b.jpg width=1 height=2>", ""}, ""),
-            document);
-  document.ImageBytes = 7;
+  SplitText("<p><img src=a.gif>\r\nplain\r\n<img src=b.jpg width=1 height=2>\r\n\r\n", document);
   FakeMeasure measure;
-  RetagDocument(document, Options{}, measure);
-  EXPECT_EQ(LinesOf(document),
-            (std::vector<std::string>{
-                R"(<p><IMG src="a.gif" width="32" height="16" alt="" border="0">)", "plain",
-                R"(<IMG src="b.jpg" width="1" height="2" alt="" border="0">)", ""}));
-  EXPECT_EQ(document.ImageBytes, 7 + 600 + 900);
+  EXPECT_EQ(RetagDocument(document, RetagContext{false, false, measure}), 600 + 900);
+  EXPECT_EQ(test::SavedText(document),
+            "<p><IMG src=\"a.gif\" width=\"32\" height=\"16\" alt=\"\" border=\"0\">\r\n"
+            "plain\r\n"
+            "<IMG src=\"b.jpg\" width=\"1\" height=\"2\" alt=\"\" border=\"0\">\r\n"
+            "\r\n");
   EXPECT_EQ(measure.probed, std::vector<std::string>{"a.gif"});
 }
 
@@ -132,9 +116,9 @@ TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
   for (int i = 0; i < 200000; ++i) line += "<b>x</b><img src=a.gif width=1 height=2>";
   FakeMeasure measure;
   ByteTotal imageBytes = 0;
-  RetagContext context{false, false, measure, imageBytes};
+  RetagContext context{false, false, measure};
   std::string rewritten;
-  ASSERT_TRUE(RetagLine(line, context, rewritten));
+  ASSERT_TRUE(RetagLine(line, context, rewritten, imageBytes));
   const std::string tag = R"(<b>x</b><IMG src="a.gif" width="1" height="2" alt="" border="0">)";
   EXPECT_EQ(rewritten.size(), tag.size() * 200000);
   EXPECT_EQ(rewritten.substr(rewritten.size() - tag.size()), tag);
@@ -145,10 +129,10 @@ TEST(RetagLine, LongLineWithManyTagsIsRewrittenWhole) {
 double SecondsToRetag(const std::string& line) {
   FakeMeasure measure;
   ByteTotal imageBytes = 0;
-  RetagContext context{false, false, measure, imageBytes};
+  RetagContext context{false, false, measure};
   std::string rewritten;
   const auto start = std::chrono::steady_clock::now();
-  RetagLine(line, context, rewritten);
+  RetagLine(line, context, rewritten, imageBytes);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return took.count();
 }

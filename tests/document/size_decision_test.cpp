@@ -3,31 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-#include <vector>
+#include "support/fake_measure.h"
 
 namespace ostrabel {
 namespace {
 
 // logo.png 500 x 73, wide.gif 3 x 2, flat.wmf 0 x 0, neg.wmf -7 x 5, images/space.gif 1 x 1; any
 // other name cannot be measured.
-class TableMeasure final : public PictureMeasure {
- public:
-  std::optional<MeasuredSize> ProbeImageSize(const std::string& name) override {
-    ++probes;
-    static const std::map<std::string, MeasuredSize> kPictures = {{"logo.png", {500, 73}},
-                                                                  {"wide.gif", {3, 2}},
-                                                                  {"flat.wmf", {0, 0}},
-                                                                  {"neg.wmf", {-7, 5}},
-                                                                  {"images/space.gif", {1, 1}}};
-    auto found = kPictures.find(name);
-    if (found == kPictures.end()) return std::nullopt;
-    return found->second;
-  }
-  int64_t PictureFileBytes(const std::string&) override { return 0; }
-  int probes = 0;
-};
+test::FakeMeasure TableMeasure() {
+  return test::FakeMeasure({{"logo.png", {500, 73, 0}},
+                            {"wide.gif", {3, 2, 0}},
+                            {"flat.wmf", {0, 0, 0}},
+                            {"neg.wmf", {-7, 5, 0}},
+                            {"images/space.gif", {1, 1, 0}}});
+}
 
 TEST(DecideSizes, KeepsWhatTheBrowserShows) {
   const struct {
@@ -79,12 +68,12 @@ TEST(DecideSizes, KeepsWhatTheBrowserShows) {
       {"4", "", true, "images/space.gif", "4|4", 1},
   };
   for (const auto& c : cases) {
-    TableMeasure measure;
+    test::FakeMeasure measure = TableMeasure();
     std::string width = "stale", height = "stale";
     DecideSizes(c.width, c.height, c.retagAll, c.src, measure, width, height);
     EXPECT_EQ(width + "|" + height, c.written)
         << c.src << " width=" << c.width << " height=" << c.height << (c.retagAll ? " /r" : "");
-    EXPECT_EQ(measure.probes, c.probes) << c.src << " width=" << c.width;
+    EXPECT_EQ(static_cast<int>(measure.probed.size()), c.probes) << c.src << " width=" << c.width;
   }
 }
 

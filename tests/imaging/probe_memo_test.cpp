@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "common/pixels_per_inch.h"
+#include "common/report.h"
 #include "imaging/probe.h"
 #include "support/memory_file_system.h"
 #include "support/picture_builders.h"
@@ -18,7 +19,7 @@ using test::Gif;
 using test::MemoryFileSystem;
 
 std::string Probe(ProbingMeasure& measure, const std::string& name) {
-  const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+  const std::optional<PictureSize> size = measure.ProbeImageSize(name);
   if (!size) return "[|]";
   std::string text = "[";
   text += std::to_string(size->Width);
@@ -37,7 +38,8 @@ TEST(ProbeMemo, PictureNamedByManyTagsIsMeasuredOnceAndPrintedEachTime) {
   MemoryFileSystem files;
   files.AddFile("a.gif", Gif(32, 16, 600));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
   EXPECT_EQ(files.pictureOpens, 1);
   // One look at the file for the document: every tag's probe and tally take it.
@@ -68,7 +70,8 @@ TEST(ProbeMemo, PictureChangedSinceItWasMeasuredIsMeasuredAgain) {
     MemoryFileSystem files;
     files.AddFile("a.gif", Gif(32, 16, 600));
     StringOutput console;
-    ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+    Report report(console);
+    ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
     EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
     files.AddFile("a.gif", c.after);
     // The document in hand goes on seeing the picture as it first saw it; the next one looks
@@ -86,7 +89,8 @@ TEST(ProbeMemo, EveryOutcomeIsRepeatedExactly) {
   files.AddFile("pic.tif", "II*");
   files.AddFile("photo.jpg", Fixture("jpeg/baseline_227x149.jpg"));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(Probe(measure, "x.gif"), "[|]");
     EXPECT_EQ(Probe(measure, "pic.tif"), "[|]");
@@ -103,7 +107,8 @@ TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
   files.AddFile("a.png", Fixture("probe/basn2c16.png"));
   files.AddFile("b.gif", Gif(1, 1, 43));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   // A tag with both sizes given is only tallied.
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 43);
@@ -122,7 +127,8 @@ TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
 TEST(ProbeMemo, MissingPictureIsFoundOnceItAppears) {
   MemoryFileSystem files;
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   EXPECT_EQ(Tag(measure, "late.gif"), "[|] 0");
   files.AddFile("late.gif", Gif(2, 3, 12));
   measure.NewDocument();
@@ -135,7 +141,8 @@ TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   MemoryFileSystem files;
   files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   for (int round = 0; round < 2; ++round) {
     EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
   }
@@ -154,7 +161,8 @@ TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {
   MemoryFileSystem files;
   files.AddFile("logo.png", Fixture("probe/basn2c16.png"));  // 302 bytes
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
   EXPECT_EQ(files.pictureOpens, 1);

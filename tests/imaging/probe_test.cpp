@@ -1,4 +1,5 @@
 #include "imaging/probe.h"
+#include "common/report.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,17 @@ class ProbeTest : public testing::Test {
   // The console line and the two fields the probe leaves.
   std::string Probe(const std::string& name) {
     StringOutput console;
-    ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
-    const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+    Report report(console);
+    ProbingMeasure measure(files_, report, kDefaultPixelsPerInch);
+    const std::optional<PictureSize> size = measure.ProbeImageSize(name);
     if (!size) return console.Text() + "[|]";
     return console.Text() + "[" + std::to_string(size->Width) + "|" + std::to_string(size->Height) +
            "]";
   }
   int64_t Bytes(const std::string& name) {
     StringOutput console;
-    ProbingMeasure measure(files_, console, kDefaultPixelsPerInch);
+    Report report(console);
+    ProbingMeasure measure(files_, report, kDefaultPixelsPerInch);
     return measure.PictureFileBytes(name);
   }
   MemoryFileSystem files_;

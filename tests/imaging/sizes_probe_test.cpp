@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/pixels_per_inch.h"
+#include "common/report.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/loader.h"
 #include "imaging/picture_kind.h"
@@ -78,8 +79,9 @@ std::string Exif(bool little, uint16_t orientation) {
 // The probe's console line and what it hands back, "[w|h]" or "[-]" when not measurable.
 std::string Probe(MemoryFileSystem& files, const std::string& name) {
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
-  const std::optional<MeasuredSize> size = measure.ProbeImageSize(name);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
+  const std::optional<PictureSize> size = measure.ProbeImageSize(name);
   std::string text = console.Text();
   if (!size) return text + "[-]";
   text += '[';
@@ -138,7 +140,8 @@ TEST(SizesProbe, NoPictureUnderAReaderNameStillFailsAsItsReaderSays) {
   files.AddFile("t.wmf", text);
   files.AddFile("cut.gif", Fixture("jpeg/cut_in_sof.jpg"));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   try {
     measure.ProbeImageSize("t.jpg");
     ADD_FAILURE() << "t.jpg measured";
@@ -222,7 +225,8 @@ TEST(SizesProbe, APictureIsOpenedOnceAndTalliedUnderItsUrlName) {
   files.AddFile("given.gif", Gif(1, 1, 300));
   files.AddFile("pic.tif", std::string(70, 't'));
   StringOutput console;
-  ProbingMeasure measure(files, console, kDefaultPixelsPerInch);
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   ASSERT_TRUE(measure.ProbeImageSize("logo.png?v=2"));
   EXPECT_EQ(measure.PictureFileBytes("logo.png?v=2"), 1041);
   EXPECT_EQ(files.pictureOpens, 1);
@@ -285,7 +289,7 @@ TEST(SizesProbe, HugeJpegsAreSettledFromTheirFirst16MiB) {
       EndlessSource source(c.size, c.start, c.filler);
       try {
         if (throughLoader) {
-          LoadPicture(source, PictureKind::kJpeg, kDefaultPixelsPerInch);
+          MeasurePicture(source, PictureKind::kJpeg, kDefaultPixelsPerInch);
         } else {
           ReadJpegSize(source);
         }
@@ -317,7 +321,7 @@ TEST(SizesProbe, EveryReaderStopsAtTheBound) {
   for (const auto& c : cases) {
     EndlessSource source(INT64_MAX, c.start, std::string(1, '\0'));
     try {
-      LoadPicture(source, c.kind, kDefaultPixelsPerInch);
+      MeasurePicture(source, c.kind, kDefaultPixelsPerInch);
     } catch (const Failure&) {
       // Refusing the endless file is as good as measuring it: only the bytes read matter here.
     }

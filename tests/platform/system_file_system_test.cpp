@@ -21,12 +21,12 @@ TEST(SystemFileSystem, ExistenceTestTakesNamesLiterally) {
   WriteFileBytes("real.gif", "GIF89a");
   ASSERT_EQ(mkdir("folder.gif", 0755), 0);
   const auto files = MakeSystemFileSystem();
-  EXPECT_TRUE(files->FileExists("real.gif"));
-  EXPECT_FALSE(files->FileExists("folder.gif"));
-  EXPECT_FALSE(files->FileExists(""));
-  EXPECT_FALSE(files->FileExists("REAL.GIF"));
+  EXPECT_TRUE(files->Identify("real.gif"));
+  EXPECT_FALSE(files->Identify("folder.gif"));
+  EXPECT_FALSE(files->Identify(""));
+  EXPECT_FALSE(files->Identify("REAL.GIF"));
   // A NUL byte must not let a name stand for a shorter one.
-  EXPECT_FALSE(files->FileExists(std::string("real.gif\0.txt", 13)));
+  EXPECT_FALSE(files->Identify(std::string("real.gif\0.txt", 13)));
 }
 
 TEST(SystemFileSystem, IdentityTellsFilesAndTheirChangesApart) {

@@ -119,16 +119,12 @@ const std::string& MemoryFileSystem::Bytes(const std::string& path) const {
   return nodes_.at(Resolve("/" + path)).bytes;
 }
 
-bool MemoryFileSystem::FileExists(const std::string& name) {
-  if (name.empty()) return false;
-  auto found = nodes_.find(Resolve(name));
-  return found != nodes_.end() && !found->second.folder;
-}
-
 std::optional<FileIdentity> MemoryFileSystem::Identify(const std::string& name) {
   ++identityLooks;
-  if (!FileExists(name)) return std::nullopt;
-  const Node& node = nodes_.find(Resolve(name))->second;
+  if (name.empty()) return std::nullopt;
+  auto found = nodes_.find(Resolve(name));
+  if (found == nodes_.end() || found->second.folder) return std::nullopt;
+  const Node& node = found->second;
   return FileIdentity{1, node.inode, static_cast<int64_t>(node.bytes.size()), node.writes,
                       node.writes};
 }

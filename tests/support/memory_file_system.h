@@ -27,7 +27,6 @@ class MemoryFileSystem final : public FileSystem {
   // Replacing a document of this path fails with EInOutError of the given code.
   std::map<std::string, int> replaceFailures;
 
-  bool FileExists(const std::string& name) override;
   // A file keeps its inode while AddFile rewrites it, and its times change each time.
   std::optional<FileIdentity> Identify(const std::string& name) override;
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override;

@@ -1,4 +1,4 @@
-#include "common/mul_div.h"
+#include "imaging/mul_div.h"
 
 #include <gtest/gtest.h>
 

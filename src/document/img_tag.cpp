@@ -1,0 +1,176 @@
+#include "document/img_tag.h"
+
+#include <optional>
+
+#include "common/text.h"
+#include "document/size_decision.h"
+
+namespace ostrabel {
+
+namespace {
+
+// A spacer picture never gives its name as alt text.
+constexpr std::string_view kSpacerName = "SPACE";
+
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
+
+// A double quote inside the value is written as &quot;, so the written value ends where it
+// should.
+void AppendQuoted(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  out.append("=\"");
+  for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+    out.append(value.substr(0, quote));
+    out.append("&quot;");
+    value.remove_prefix(quote + 1);
+  }
+  out.append(value);
+  out.push_back('"');
+}
+
+// The alt text made from a picture's name: no extension, no folders, SPACE gives nothing. A view
+// into `src`.
+std::string_view AltFromPictureName(std::string_view src) {
+  std::string_view alt = src;
+  alt.remove_suffix(FileExtension(src).size());
+  size_t slash = alt.rfind('/');
+  if (slash != std::string_view::npos) alt.remove_prefix(slash + 1);
+  if (EqualsUpper(alt, kSpacerName)) return {};
+  return alt;
+}
+
+// The attributes of one IMG tag as a rewrite sorts them: the five it writes first, each the
+// first of its name in the tag (as in a browser), and all others in their order, each after a
+// blank. Views into the tag text.
+struct SortedAttributes {
+  std::optional<std::string_view> Src, Width, Height, Alt, Border;
+  std::string Rest;
+  bool RestEndsBare = false;  // the last of the others is a name without a value
+  bool SelfClosing = false;   // a loose slash stood last
+};
+
+// The field of one of the five names; nothing for any other name.
+std::optional<std::string_view>* FieldNamed(SortedAttributes& tag, std::string_view name) {
+  struct Entry {
+    std::string_view upper;
+    std::optional<std::string_view> SortedAttributes::*field;
+  };
+  static constexpr Entry kFields[] = {{"WIDTH", &SortedAttributes::Width},
+                                      {"HEIGHT", &SortedAttributes::Height},
+                                      {"ALT", &SortedAttributes::Alt},
+                                      {"BORDER", &SortedAttributes::Border},
+                                      {"SRC", &SortedAttributes::Src}};
+  for (const Entry& entry : kFields) {
+    if (EqualsUpper(name, entry.upper)) return &(tag.*entry.field);
+  }
+  return nullptr;
+}
+
+void Sort(std::string_view token, SortedAttributes& tag) {
+  const Attribute attribute = SplitAttribute(token);
+  if (std::optional<std::string_view>* field = FieldNamed(tag, attribute.Name)) {
+    if (!*field) *field = attribute.Value;
+    return;
+  }
+  // A name that begins with '=' after a bare name would become that name's value once the
+  // attribute between them is gone; a loose slash keeps them apart, as it means nothing.
+  if (token.front() == '=' && tag.RestEndsBare) tag.Rest.append(" /");
+  tag.Rest.push_back(' ');
+  tag.Rest.append(token);
+  tag.RestEndsBare = token.find('=', 1) == std::string_view::npos;
+}
+
+// Cuts the attributes of a tag's text after its name as a browser's tokenizer does, and sorts
+// each.
+void CutAttributes(std::string_view t, SortedAttributes& tag) {
+  // The last character that is not white space: a loose slash there closes the tag.
+  size_t last = t.size();
+  while (last > 0 && IsSpace(t[last - 1])) --last;
+  constexpr size_t kNone = std::string_view::npos;
+  size_t tokenStart = kNone, tokenEnd = 0;
+  auto sortToken = [&] {
+    if (tokenStart != kNone) Sort(t.substr(tokenStart, tokenEnd - tokenStart), tag);
+    tokenStart = kNone;
+  };
+  TagState state = TagState::BeforeName;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    const TagState before = state;
+    state = NextTagState(state, c);
+    if (IsLooseSlash(before, c)) {
+      sortToken();
+      if (i + 1 == last) {
+        tag.SelfClosing = true;
+      } else {
+        tag.Rest.append(" /");
+        tag.RestEndsBare = false;
+      }
+      continue;
+    }
+    if (state == TagState::Name && before != TagState::Name) {
+      sortToken();
+      tokenStart = i;
+    }
+    if (!IsSpace(c) || IsQuoted(before)) tokenEnd = i + 1;
+  }
+  sortToken();
+}
+
+}  // namespace
+
+// The token is one attribute as a browser cuts it: a name, maybe white space, an equals sign,
+// maybe white space and the value. A leading equals sign belongs to the name.
+Attribute SplitAttribute(std::string_view token) {
+  Attribute attribute{token, {}};
+  const size_t equals = token.find('=', 1);
+  if (equals != std::string_view::npos) {
+    std::string_view name = token.substr(0, equals);
+    while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+    std::string_view value = token.substr(equals + 1);
+    while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    attribute.Name = name;
+    attribute.Value = value;
+  }
+  return attribute;
+}
+
+std::string_view ImgTagRewriter::Rewrite(std::string_view tagText) {
+  SortedAttributes tag;
+  tag.Rest.swap(rest_);  // its room, from the tag before
+  tag.Rest.clear();
+  CutAttributes(tagText.substr(tagText.size() < 3 ? tagText.size() : 3), tag);
+
+  const std::string_view src = tag.Src.value_or("");
+  src_.assign(src);
+  std::string_view alt = tag.Alt.value_or("");
+  if (context_.AltFromName && alt.empty()) alt = AltFromPictureName(src);
+  DecideSizes(tag.Width.value_or(""), tag.Height.value_or(""), context_.RetagAll, src_,
+              context_.Measure, width_, height_);
+  std::string_view border = tag.Border.value_or("");
+  if (border.empty()) border = "0";
+
+  written_.clear();
+  written_.append("IMG ");
+  AppendQuoted(written_, "src", src);
+  written_.push_back(' ');
+  AppendQuoted(written_, "width", width_);
+  written_.push_back(' ');
+  AppendQuoted(written_, "height", height_);
+  written_.push_back(' ');
+  AppendQuoted(written_, "alt", alt);
+  written_.push_back(' ');
+  AppendQuoted(written_, "border", border);
+  written_.append(tag.Rest);
+  if (tag.SelfClosing) written_.append(" /");
+  rest_.swap(tag.Rest);
+
+  pictureBytes_ += context_.Measure.PictureFileBytes(src_);
+  return written_;
+}
+
+}  // namespace ostrabel

@@ -1,0 +1,130 @@
+#include "platform/posix/descriptors.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/errors.h"
+#include "platform/system_errors.h"
+
+namespace ostrabel::posix {
+
+bool NameIsUsable(const std::string& name) {
+  return name.find('\0') == std::string::npos;
+}
+
+void RaiseCode(int code, const void* where) {
+  throw EInOutError(code, where);
+}
+
+HandleGuard::~HandleGuard() {
+  if (handle_ >= 0) close(handle_);
+}
+
+HandleGuard& HandleGuard::operator=(HandleGuard&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) close(handle_);
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+bool TryLock(int handle, int operation) {
+  int rc;
+  do {
+    rc = flock(handle, operation | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void WriteAll(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(handle, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void WriteAllAt(int handle, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(handle, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += written;
+  }
+}
+
+size_t ReadUpTo(int handle, uint64_t offset, char* buffer, size_t n) {
+  size_t total = 0;
+  while (total < n) {
+    const ssize_t got =
+        pread(handle, buffer + total, n - total, static_cast<off_t>(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+void WriteContent(int handle, ContentSource& content) {
+  content.Rewind();
+  for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+    WriteAll(handle, piece);
+  }
+}
+
+void WriteContentAt(int handle, ContentSource& content) {
+  content.Rewind();
+  off_t offset = 0;
+  for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
+    WriteAllAt(handle, piece, offset);
+    offset += static_cast<off_t>(piece.size());
+  }
+}
+
+void SyncData(int handle) {
+  int rc;
+  do {
+    rc = fdatasync(handle);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) RaiseLastError(RaiseSite());
+}
+
+PathParts SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+HandleGuard OpenFolder(int base, const std::string& folder) {
+  const char* path = folder.empty() ? "." : folder.c_str();
+  int handle;
+  do {
+    handle = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) RaiseLastError(RaiseSite());
+  return HandleGuard(handle);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool RefusedByRights(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP ||
+         error == EOPNOTSUPP;
+}
+
+}  // namespace ostrabel::posix

@@ -1,0 +1,175 @@
+#include "platform/posix/document_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "common/error_codes.h"
+#include "common/errors.h"
+#include "platform/posix/spill_file.h"
+#include "platform/system_errors.h"
+
+namespace ostrabel::posix {
+namespace {
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+// As many symbolic links in a row as the kernel follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Test hook: with OSTRABEL_TEST_PAUSE_BEFORE_SAVE naming a FIFO, every save first waits until a
+// test has opened that FIFO for writing and closed it again, so the test can act between the read
+// and the save of a document. Unset, it costs one getenv per document.
+void PauseBeforeSaving() {
+  const char* fifo = getenv("OSTRABEL_TEST_PAUSE_BEFORE_SAVE");
+  if (fifo == nullptr || *fifo == '\0') return;
+  const int handle = open(fifo, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  char byte;
+  for (;;) {
+    const ssize_t got = read(handle, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) break;
+  }
+  close(handle);
+}
+
+}  // namespace
+
+PosixDocumentFile::PosixDocumentFile(const std::string& name, int currentFolder) {
+  if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
+  const PathParts parts = SplitPath(name);
+  if (parts.folder.empty() && currentFolder >= 0) {
+    folder_ = currentFolder;
+  } else {
+    ownedFolder_ = OpenFolder(AT_FDCWD, parts.folder);
+    folder_ = ownedFolder_.Get();
+  }
+  name_ = parts.name;
+  Open();
+  Read();
+}
+
+std::unique_ptr<SpillFile> PosixDocumentFile::OpenSpill() {
+  return OpenSpillIn(folder_);
+}
+
+struct stat PosixDocumentFile::FollowLinks(std::vector<uid_t>& linkOwners) {
+  struct stat info;
+  for (int links = 0;; ++links) {
+    if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      RaiseLastError(RaiseSite());
+    }
+    if (!S_ISLNK(info.st_mode)) return info;
+    if (links == kMaxLinks) RaiseCode(kPathNotFound, RaiseSite());
+    if (links == 0) {
+      linkFolder_ = HandleGuard(fcntl(folder_, F_DUPFD_CLOEXEC, 0));
+      if (!linkFolder_.Held()) RaiseLastError(RaiseSite());
+      linkName_ = name_;
+      link_ = info;
+    }
+    linkOwners.push_back(info.st_uid);
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = readlinkat(folder_, name_.c_str(), target.data(), target.size());
+    if (length < 0) RaiseLastError(RaiseSite());
+    // A link that grew since its size was taken is no longer the link we looked at.
+    if (static_cast<size_t>(length) == target.size()) RaiseCode(kSharingViolation, RaiseSite());
+    target.resize(static_cast<size_t>(length));
+    const PathParts parts = SplitPath(target);
+    ownedFolder_ = OpenFolder(folder_, parts.folder);
+    folder_ = ownedFolder_.Get();
+    name_ = parts.name.empty() ? "." : parts.name;
+  }
+}
+
+// Finds the file, following symbolic links only where their owner is to be trusted, and opens
+// it: for writing too where that is allowed, so a save needs no second open.
+void PosixDocumentFile::Open() {
+  std::vector<uid_t> linkOwners;
+  const struct stat info = FollowLinks(linkOwners);
+  // A folder, FIFO, device or socket is no document; none of them is even opened.
+  if (!S_ISREG(info.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+  // A link is followed only when its owner is us or the owner of the file it points to, as the
+  // kernel does in sticky folders: so nobody can point the run at a file they cannot write.
+  for (const uid_t owner : linkOwners) {
+    if (owner != geteuid() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
+  }
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int handle = -1;
+  // Without any write bit a document is refused for saving, also for root.
+  if ((info.st_mode & kAnyWriteBit) != 0) {
+    do {
+      handle = openat(folder_, name_.c_str(), O_RDWR | flags);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0 && errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
+      RaiseLastError(RaiseSite());
+    }
+    writable_ = handle >= 0;
+  }
+  if (handle < 0) {
+    do {
+      handle = openat(folder_, name_.c_str(), O_RDONLY | flags);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) RaiseLastError(RaiseSite());
+  }
+  file_ = HandleGuard(handle);
+  if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
+  // The state under the lock, which the save compares with: a change from here on, during the
+  // read too, keeps the document from being saved.
+  if (fstat(handle, &read_) != 0) RaiseLastError(RaiseSite());
+  // Swapped between the look and the open: what was checked is not what was opened.
+  if (!S_ISREG(read_.st_mode)) RaiseCode(kAccessDenied, RaiseSite());
+  if (!SameFile(read_, info)) RaiseCode(kSharingViolation, RaiseSite());
+}
+
+void PosixDocumentFile::Read() {
+  // One byte beyond the size the file had: reading into it tells a file that grew meanwhile
+  // from one that ended, without enlarging (and copying) the buffer for every document.
+  content_.resize(static_cast<size_t>(read_.st_size) + 1);
+  size_t total = 0;
+  for (;;) {
+    if (total == content_.size()) content_.resize(total + 65536);  // the file may have grown
+    const ssize_t got = read(file_.Get(), content_.data() + total, content_.size() - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastError(RaiseSite());
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  content_.resize(total);
+  // Another size than the file had: it changed while it was read, and what was read is what
+  // the save must find.
+  if (total != static_cast<size_t>(read_.st_size) && fstat(file_.Get(), &read_) != 0) {
+    RaiseLastError(RaiseSite());
+  }
+}
+
+// What every save checks before it writes anything, also when nothing is to be written: the
+// right to write, the exclusive lock, and that the name still holds the file as it was read.
+void PosixDocumentFile::PrepareToSave() {
+  PauseBeforeSaving();
+  if (!writable_) RaiseCode(kAccessDenied, RaiseSite());
+  if (!TryLock(file_.Get(), LOCK_EX)) RaiseLastError(RaiseSite());
+  CheckUnchangedSinceRead();
+}
+
+// Another process that wrote to the file, or put something else under its name (or under the
+// link's), since it was read: its work is kept and the run ends with code 32.
+void PosixDocumentFile::CheckUnchangedSinceRead() const {
+  struct stat now;
+  if (fstat(file_.Get(), &now) != 0) RaiseLastError(RaiseSite());
+  struct stat named;
+  const bool same =
+      now.st_size == read_.st_size && now.st_ctim.tv_sec == read_.st_ctim.tv_sec &&
+      now.st_ctim.tv_nsec == read_.st_ctim.tv_nsec &&
+      fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, now) &&
+      (!linkFolder_.Held() ||
+       (fstatat(linkFolder_.Get(), linkName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(named, link_)));
+  if (!same) RaiseCode(kSharingViolation, RaiseSite());
+}
+
+}  // namespace ostrabel::posix

@@ -1,0 +1,21 @@
+#include "support/fake_measure.h"
+
+namespace ostrabel::test {
+
+FakeMeasure::FakeMeasure()
+    : pictures{
+          {"a.gif", {32, 16, 600}}, {"b.jpg", {640, 480, 900}}, {"images/space.gif", {1, 1, 43}}} {}
+
+std::optional<PictureSize> FakeMeasure::ProbeImageSize(const std::string& name) {
+  probed.push_back(name);
+  const auto found = pictures.find(name);
+  if (found == pictures.end()) return std::nullopt;
+  return PictureSize{found->second.width, found->second.height};
+}
+
+int64_t FakeMeasure::PictureFileBytes(const std::string& name) {
+  const auto found = pictures.find(name);
+  return found == pictures.end() ? 0 : found->second.bytes;
+}
+
+}  // namespace ostrabel::test
