@@ -1,5 +1,7 @@
-// The run meeting other processes: killed at random moments, and two runs over the same folder.
-// Every document must always be byte for byte its old or its new content.
+// The run meeting other processes: killed at random moments (documents replaced by a new file,
+// and hard-linked documents written in place), and two runs over the same folder. Every document
+// must always be byte for byte its old or its new content, or, written in place, the new
+// content written over the old up to some byte. A new way to kill or disturb a run goes here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -93,6 +96,73 @@ int StopHoldingADocument(pid_t pid, const std::string& folder, const Documents& 
     }
     kill(pid, SIGCONT);
   }
+}
+
+// The new content written over the old from the start, up to some byte.
+bool IsPartlyWritten(const std::string& now, const std::string& before, const std::string& after) {
+  size_t k = 0;
+  while (k < now.size() && k < after.size() && now[k] == after[k]) ++k;
+  for (size_t cut = k + 1; cut-- > 0;) {
+    const std::string candidate =
+        after.substr(0, cut) + (cut < before.size() ? before.substr(cut) : "");
+    if (candidate == now) return true;
+    if (cut + 4096 < k)
+      break;  // writes reach the disk in whole pages; looking further back is useless
+  }
+  return false;
+}
+
+TEST(FaultProcess, AKillWhileWritingInPlaceLeavesOldNewOrTheNewWrittenOverTheOld) {
+  OSTRABEL_LINUX_BINARY_ONLY("hard links and SIGKILL");
+  TempDir dir;
+  const int count = 16;
+  const Documents documents = MakeDocuments(count, 50, 400000);
+  const std::vector<std::string>& names = documents.names;
+  const std::vector<std::string>& before = documents.before;
+  const std::vector<std::string>& after = documents.after;
+  auto reset = [&] {
+    for (int d = 0; d < count; ++d) {
+      WriteFileBytes(dir / names[d], before[d]);
+      const std::string other = dir / (names[d] + ".link");
+      unlink(other.c_str());
+      ASSERT_EQ(link((dir / names[d]).c_str(), other.c_str()), 0);
+    }
+  };
+  reset();
+  const auto started = Clock::now();
+  WaitStatus(StartQuietly(dir.Path(), {}));
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  for (int d = 0; d < count; ++d) ASSERT_EQ(ReadFileBytes(dir / (names[d] + ".link")), after[d]);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> anywhere(0, full.count());
+  int runs = 0, partial = 0, interrupted = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < deadline || runs < 6) {
+    reset();
+    const pid_t pid = StartQuietly(dir.Path(), {});
+    std::this_thread::sleep_for(std::chrono::microseconds(anywhere(random)));
+    kill(pid, SIGKILL);
+    WaitStatus(pid);
+    ++runs;
+    int done = 0;
+    for (int d = 0; d < count; ++d) {
+      const std::string now = ReadFileBytes(dir / names[d]);
+      // The other name is the same file, whatever it holds.
+      ASSERT_EQ(ReadFileBytes(dir / (names[d] + ".link")), now);
+      if (now == after[d]) {
+        ++done;
+      } else if (now != before[d]) {
+        ASSERT_TRUE(IsPartlyWritten(now, before[d], after[d]))
+            << names[d] << " is neither old, new nor the new written over the old";
+        ++partial;
+      }
+    }
+    if (done > 0 && done < count) ++interrupted;
+  }
+  EXPECT_GT(interrupted, 0) << "no kill landed in the middle of a run";
+  std::printf("%d runs killed, %d in mid-run, %d documents left partly written\n", runs,
+              interrupted, partial);
 }
 
 TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
