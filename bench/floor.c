@@ -1,10 +1,12 @@
 // The I/O floor of a run: only the file work that no rewrite of these pages can avoid.
 //
-//   floor read [--checked] [PAGE...]
-//   floor save [--no-sync] [PAGE...]
+//   floor read [--checked] [--tree] [PAGE...]
+//   floor save [--no-sync] [--tree] [PAGE...]
 //
 // Without PAGE arguments the pages are the regular files of the current folder whose names end
 // in .htm or .html in any case (what ostrabel takes by default), in byte order of their names.
+// --tree: then every subfolder in the same way, depth first in byte order of the names, hidden
+// folders and links to folders left out, as ostrabel /s walks them.
 // read: reads each page fully into memory, as a run that finds nothing to change must.
 // read --checked: the same with the checks ostrabel makes on a page it leaves unchanged, and
 // nothing else: the name looked at without following links, the page opened for writing without
@@ -138,38 +140,102 @@ static void SavePage(const char* name, int sync) {
   if (rename(temporary, name) != 0) Fail("rename", name);
 }
 
-int main(int argc, char** argv) {
-  if (argc < 2 || (strcmp(argv[1], "read") != 0 && strcmp(argv[1], "save") != 0)) {
-    fprintf(stderr, "usage: floor read [--checked] [PAGE...] | save [--no-sync] [PAGE...]\n");
-    return 2;
-  }
-  int save = strcmp(argv[1], "save") == 0;
-  pid = (long)getpid();
-  int sync = 1;
-  int first = 2;
-  if (save && first < argc && strcmp(argv[first], "--no-sync") == 0) {
-    sync = 0;
-    ++first;
-  }
-  if (!save && first < argc && strcmp(argv[first], "--checked") == 0) {
-    checked = 1;
-    ++first;
-  }
-  size_t count;
-  char** names;
-  if (first < argc) {
-    names = argv + first;
-    count = (size_t)(argc - first);
-  } else {
-    names = ListPages(&count);
-  }
+static int sync_pages = 1;
+static int save_pages;
+
+static void DoPages(char** names, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (save) {
-      SavePage(names[i], sync);
+    if (save_pages) {
+      SavePage(names[i], sync_pages);
     } else {
       struct stat st;
       ReadPage(names[i], &st);
     }
+  }
+}
+
+static void FreeNames(char** names, size_t count) {
+  for (size_t i = 0; i < count; ++i) free(names[i]);
+  free(names);
+}
+
+// The subfolders of the current folder to walk, sorted; sets *count.
+static char** ListFolders(size_t* count) {
+  DIR* folder = opendir(".");
+  if (!folder) Fail("opendir", ".");
+  size_t n = 0, room = 16;
+  char** names = malloc(room * sizeof *names);
+  if (!names) Fail("malloc", ".");
+  struct dirent* entry;
+  while ((entry = readdir(folder))) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) continue;
+    if (n == room) {
+      room *= 2;
+      names = realloc(names, room * sizeof *names);
+      if (!names) Fail("realloc", ".");
+    }
+    names[n] = strdup(entry->d_name);
+    if (!names[n]) Fail("strdup", entry->d_name);
+    ++n;
+  }
+  closedir(folder);
+  qsort(names, n, sizeof *names, CompareNames);
+  *count = n;
+  return names;
+}
+
+static void DoTree(void) {
+  size_t count;
+  char** pages = ListPages(&count);
+  DoPages(pages, count);
+  FreeNames(pages, count);
+  char** folders = ListFolders(&count);
+  for (size_t i = 0; i < count; ++i) {
+    int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0) Fail("open", ".");
+    if (chdir(folders[i]) != 0) Fail("chdir", folders[i]);
+    DoTree();
+    if (fchdir(back) != 0) Fail("fchdir", folders[i]);
+    close(back);
+  }
+  FreeNames(folders, count);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || (strcmp(argv[1], "read") != 0 && strcmp(argv[1], "save") != 0)) {
+    fprintf(stderr,
+            "usage: floor read [--checked] [--tree] [PAGE...] | save [--no-sync] [--tree] "
+            "[PAGE...]\n");
+    return 2;
+  }
+  save_pages = strcmp(argv[1], "save") == 0;
+  pid = (long)getpid();
+  int tree = 0;
+  int first = 2;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    if (save_pages && strcmp(argv[first], "--no-sync") == 0) {
+      sync_pages = 0;
+    } else if (!save_pages && strcmp(argv[first], "--checked") == 0) {
+      checked = 1;
+    } else if (strcmp(argv[first], "--tree") == 0) {
+      tree = 1;
+    } else {
+      fprintf(stderr, "floor: unknown option %s\n", argv[first]);
+      return 2;
+    }
+  }
+  if (tree) {
+    DoTree();
+  } else if (first < argc) {
+    DoPages(argv + first, (size_t)(argc - first));
+  } else {
+    size_t count;
+    char** names = ListPages(&count);
+    DoPages(names, count);
+    FreeNames(names, count);
   }
   return 0;
 }
