@@ -61,7 +61,6 @@ class AvifWalk {
   std::optional<PictureSize> ItemSize();
 
   ForwardReader& reader_;
-  bool handlerIsPicture_ = false;
   bool havePrimary_ = false;
   uint32_t primary_ = 0;
   uint32_t primaryType_ = 0;
@@ -212,7 +211,7 @@ bool AvifWalk::Associations(const Box& ipma, uint32_t propertyCount) {
   uint8_t version;
   uint32_t flags;
   if (!VersionAndFlags(ipma, version, flags)) return false;
-  unsigned char field[4];
+  unsigned char field[8];
   int64_t at = ipma.payload + 4;
   if (!Bytes(at, field, 4)) return false;
   at += 4;

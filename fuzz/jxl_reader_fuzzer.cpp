@@ -1,0 +1,7 @@
+#include "fuzz/reader_fuzzer.h"
+#include "imaging/jxl_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return ostrabel::fuzz::FeedReader(
+      data, size, [](ostrabel::ByteSource& source) { ostrabel::ReadJxlSize(source); });
+}
