@@ -9,6 +9,7 @@
 
 #include "common/byte_order.h"
 #include "common/errors.h"
+#include "imaging/browser_limit.h"
 
 namespace ostrabel {
 namespace {
@@ -128,25 +129,28 @@ bool SystemWouldCreate(const BitmapHeader& header) {
   return rowBytes * rows <= kMaxPixelStore;
 }
 
+// Why a bitmap is refused: the failure the loader raises for it.
+enum class Refusal { kNone, kRead, kInvalid };
+
 // The bitmap header after the file header: the core header or the first fields of a longer one.
-// `headerEnd` gets where the header, by its own size field, ends.
-BitmapHeader ReadHeader(ByteSource& source, uint64_t& headerEnd) {
+// `headerEnd` gets where the header, by its own size field, ends; `refusal` why there is none.
+BitmapHeader ReadHeader(ByteSource& source, uint64_t& headerEnd, Refusal& refusal) {
   // The header, with its size field, must lie wholly inside the file: a file that ends inside
   // either is a failed read. Only then is a header too short to carry its fields refused as an
   // invalid bitmap: its fields would be whatever followed it, not values the file states.
   uint8_t bitmapHeader[kInfoHeaderSize];
   if (source.ReadAt(kFileHeaderSize, bitmapHeader, kHeaderSizeFieldBytes) !=
       kHeaderSizeFieldBytes) {
-    throw EReadError(RaiseSite());
+    return refusal = Refusal::kRead, BitmapHeader{};
   }
   const uint32_t headerSize = LittleEndian32(bitmapHeader);
   headerEnd = kFileHeaderSize + headerSize;
-  if (!FileHolds(source, headerEnd)) throw EReadError(RaiseSite());
+  if (!FileHolds(source, headerEnd)) return refusal = Refusal::kRead, BitmapHeader{};
 
   BitmapHeader header;
   header.core = headerSize == kCoreHeaderSize;
   if (!header.core && headerSize < kInfoHeaderSize) {
-    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+    return refusal = Refusal::kInvalid, BitmapHeader{};
   }
   // The rest of the core header, or of the 40-byte header's fields; anything a longer header adds
   // is not needed.
@@ -154,7 +158,7 @@ BitmapHeader ReadHeader(ByteSource& source, uint64_t& headerEnd) {
   const size_t rest = fieldsEnd - kHeaderSizeFieldBytes;
   if (source.ReadAt(kFileHeaderSize + kHeaderSizeFieldBytes, bitmapHeader + kHeaderSizeFieldBytes,
                     rest) != rest) {
-    throw EReadError(RaiseSite());
+    return refusal = Refusal::kRead, BitmapHeader{};
   }
   if (header.core) {
     header.width = LittleEndian16(bitmapHeader + kCoreWidthAt);
@@ -169,33 +173,45 @@ BitmapHeader ReadHeader(ByteSource& source, uint64_t& headerEnd) {
     header.compression = LittleEndian32(bitmapHeader + kInfoCompressionAt);
     header.coloursUsed = LittleEndian32(bitmapHeader + kInfoColoursUsedAt);
   }
-  if (header.planes != 1) throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+  if (header.planes != 1) return refusal = Refusal::kInvalid, BitmapHeader{};
 
   return header;
 }
 
-}  // namespace
+// Header sizes Chromium reads: the core header, 40, the OS/2 2.x sizes (a multiple of 4 from 16
+// to 64, or 42 or 46) and the V4 and V5 headers. Sizes under 40 other than 12 are refused before
+// this is asked.
+bool BrowserReadsHeaderSize(uint32_t size) {
+  if (size == kCoreHeaderSize || size == kInfoHeaderSize || size == 108 || size == 124) return true;
+  return size >= 16 && size <= 64 && (size % 4 == 0 || size == 42 || size == 46);
+}
 
-PictureSize ReadBitmapSize(ByteSource& source) {
-  if (source.Size() == 0) return PictureSize{0, 0};
+// A side the browser's bitmap decoder takes: under 65536.
+constexpr int64_t kBrowserMaxSide = 65535;
+
+// The bitmap's size, nothing where a browser shows no picture, or the refusal.
+std::optional<PictureSize> Measure(ByteSource& source, Refusal& refusal) {
+  // An empty file is no picture to a browser; the loader's reading of it as 0 x 0 is not kept.
+  if (source.Size() == 0) return std::nullopt;
 
   uint8_t fileHeader[kFileHeaderSize];
   if (source.ReadAt(0, fileHeader, kFileHeaderSize) != kFileHeaderSize) {
-    throw EReadError(RaiseSite());
+    return refusal = Refusal::kRead, std::nullopt;
   }
   if (fileHeader[0] != kSignature[0] || fileHeader[1] != kSignature[1]) {
-    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+    return refusal = Refusal::kInvalid, std::nullopt;
   }
 
   uint64_t headerEnd = 0;
-  const BitmapHeader header = ReadHeader(source, headerEnd);
+  const BitmapHeader header = ReadHeader(source, headerEnd, refusal);
+  if (refusal != Refusal::kNone) return std::nullopt;
   const uint32_t headerSize = static_cast<uint32_t>(headerEnd - kFileHeaderSize);
 
   uint64_t tableStart = headerEnd;
   if (headerSize == kInfoHeaderSize && (header.bitCount == 16 || header.bitCount == 32) &&
       header.compression == kCompressionBitFields) {
     tableStart += kMaskBytes;
-    if (!FileHolds(source, tableStart)) throw EReadError(RaiseSite());
+    if (!FileHolds(source, tableStart)) return refusal = Refusal::kRead, std::nullopt;
   }
 
   // A table the file does not hold is a failed read whatever its count. A complete table of more
@@ -205,19 +221,37 @@ PictureSize ReadBitmapSize(ByteSource& source) {
                                ? header.coloursUsed
                                : DefaultColourCount(header.bitCount);
   const uint64_t entryBytes = header.core ? kCoreColourEntryBytes : kInfoColourEntryBytes;
-  if (!FileHolds(source, tableStart + colours * entryBytes)) throw EReadError(RaiseSite());
-  if (colours > kMaxColours) throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+  if (!FileHolds(source, tableStart + colours * entryBytes))
+    return refusal = Refusal::kRead, std::nullopt;
+  if (colours > kMaxColours) return refusal = Refusal::kInvalid, std::nullopt;
 
   // The pixel data, compressed or not, is neither read nor checked against the file's length: no
   // failure comes from it, and a file that ends inside it still measures.
 
   if (!SystemWouldCreate(header)) {
-    throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
+    return refusal = Refusal::kInvalid, std::nullopt;
   }
 
   // The pixel-store limit keeps both values far inside 32 bits, the height of -2^31 included.
   const int64_t height = header.height < 0 ? -header.height : header.height;
+  // What the loader reads but a browser shows no picture for is not measured.
+  if (!BrowserReadsHeaderSize(headerSize) || header.width > kBrowserMaxSide ||
+      height > kBrowserMaxSide ||
+      !WithinBrowserPixelLimit(static_cast<uint64_t>(header.width),
+                               static_cast<uint64_t>(height))) {
+    return std::nullopt;
+  }
   return PictureSize{static_cast<int32_t>(header.width), static_cast<int32_t>(height)};
+}
+
+}  // namespace
+
+std::optional<PictureSize> ReadBitmapSize(ByteSource& source, Refusals refusals) {
+  Refusal refusal = Refusal::kNone;
+  const std::optional<PictureSize> size = Measure(source, refusal);
+  if (refusal == Refusal::kNone || refusals == Refusals::kQuiet) return size;
+  if (refusal == Refusal::kRead) throw EReadError(RaiseSite());
+  throw EInvalidGraphic(EInvalidGraphic::kInvalidBitmap, RaiseSite());
 }
 
 }  // namespace ostrabel

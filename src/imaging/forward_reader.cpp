@@ -59,11 +59,4 @@ int ForwardReader::Next() {
   return Read(&byte, 1) ? byte : -1;
 }
 
-bool WithinBrowserPixelLimit(uint64_t width, uint64_t height) {
-  constexpr uint64_t kMaxPixels = (uint64_t{1} << 29) - 1;
-  if (width == 0 || height == 0) return false;
-  if (width > kMaxPixels || height > kMaxPixels) return false;
-  return width * height <= kMaxPixels;
-}
-
 }  // namespace ostrabel

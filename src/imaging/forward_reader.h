@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "common/byte_source.h"
-#include "imaging/picture_size.h"
+#include "common/picture_size.h"
+#include "imaging/bounded_source.h"
 
 namespace ostrabel {
 
@@ -43,9 +44,5 @@ class ForwardReader {
   size_t windowSize_ = 0;
   unsigned char window_[kWindowBytes];
 };
-
-// Whether Chromium decodes a picture of this many pixels: it refuses any picture whose 4-byte
-// pixels do not fit a signed 32-bit count of bytes (2^29 - 1 pixels at most).
-bool WithinBrowserPixelLimit(uint64_t width, uint64_t height);
 
 }  // namespace ostrabel

@@ -21,46 +21,19 @@
 
 #include "common/errors.h"
 #include "imaging/bounded_source.h"
+#include "imaging/browser_limit.h"
+#include "imaging/exif.h"
 
 namespace ostrabel {
 namespace {
 
 constexpr size_t kPieceSize = 4096;
 
-// APP1, where Exif data lives, and how much of each is kept: the orientation stands in the first
-// IFD, which cameras and editors write right after the TIFF header (offset 8), so 1 KiB holds it
-// with room for 80 entries before it. The rest of a segment is skipped unread.
+// APP1, where Exif data lives, and how much of each is kept: the orientation and the density
+// stand in the first directories, which cameras and editors write right after the TIFF header, so
+// 4 KiB holds them with room to spare. The rest of a segment is skipped unread.
 constexpr int kExifMarker = JPEG_APP0 + 1;
-constexpr unsigned kExifSavedBytes = 1024;
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTiffShort = 3;
-
-// The orientation tag of a TIFF structure's first IFD (Exif's layout), 0 when there is none.
-int TiffOrientation(const JOCTET* tiff, size_t length) {
-  if (length < 8) return 0;
-  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
-  auto read16 = [&](size_t at) {
-    return little ? static_cast<uint16_t>(tiff[at] | (tiff[at + 1] << 8))
-                  : static_cast<uint16_t>((tiff[at] << 8) | tiff[at + 1]);
-  };
-  auto read32 = [&](size_t at) {
-    return little ? (uint32_t{read16(at + 2)} << 16) | read16(at)
-                  : (uint32_t{read16(at)} << 16) | read16(at + 2);
-  };
-  if (read16(2) != 42) return 0;
-  const uint32_t ifd = read32(4);
-  if (ifd > length || length - ifd < 2) return 0;
-  const size_t entries = read16(ifd);
-  for (size_t i = 0; i < entries; ++i) {
-    const size_t entry = ifd + 2 + 12 * i;
-    if (entry + 12 > length) break;
-    if (read16(entry) != kOrientationTag) continue;
-    if (read16(entry + 2) != kTiffShort) return 0;
-    return read16(entry + 8);
-  }
-  return 0;
-}
+constexpr unsigned kExifSavedBytes = 4096;
 
 // What the source hands the library once the bytes are used up: an end-of-image marker, so a
 // truncated stream ends at a marker boundary rather than in the middle of nowhere.
@@ -90,7 +63,7 @@ struct Session {
   int errorCode;
   JDIMENSION width;
   JDIMENSION height;
-  int orientation;
+  ExifFacts exif;
 };
 static_assert(std::is_trivially_destructible_v<Session>);
 
@@ -154,17 +127,16 @@ void SkipInputData(j_decompress_ptr cinfo, long numBytes) {
   src->nextOffset = beyond > src->size - src->nextOffset ? src->size : src->nextOffset + beyond;
 }
 
-// The Exif orientation (1 to 8) of the first APP1 segment that holds Exif data, 0 without one.
-// Only IFD0 is looked at, within the bytes saved.
-int ExifOrientationOf(jpeg_saved_marker_ptr marker) {
+// The Exif fields of the first APP1 segment that holds Exif data, none without one.
+ExifFacts ExifOf(jpeg_saved_marker_ptr marker) {
   for (; marker != nullptr; marker = marker->next) {
     if (marker->marker != kExifMarker) continue;
     const JOCTET* data = marker->data;
     const size_t length = marker->data_length;
     if (length < 6 || std::memcmp(data, "Exif\0\0", 6) != 0) continue;
-    return TiffOrientation(data + 6, length - 6);
+    return ReadExif(data + 6, length - 6);
   }
-  return 0;
+  return {};
 }
 
 // Runs the library; true when the header was read. Only plain data in this frame, as longjmp
@@ -177,7 +149,7 @@ bool ReadHeaderThroughLibjpeg(Session* s) {
   }
   jpeg_create_decompress(&s->cinfo);
   s->cinfo.src = &s->source.pub;
-  // The start of each APP1 segment is kept for the Exif orientation.
+  // The start of each APP1 segment is kept for the Exif orientation and density.
   jpeg_save_markers(&s->cinfo, kExifMarker, kExifSavedBytes);
   jpeg_read_header(&s->cinfo, TRUE);
   // The question a decoder asks next; after a header read in full it cannot fail, and the answer
@@ -185,16 +157,17 @@ bool ReadHeaderThroughLibjpeg(Session* s) {
   (void)jpeg_has_multiple_scans(&s->cinfo);
   s->width = s->cinfo.image_width;
   s->height = s->cinfo.image_height;
-  s->orientation = ExifOrientationOf(s->cinfo.marker_list);
+  s->exif = ExifOf(s->cinfo.marker_list);
   jpeg_destroy_decompress(&s->cinfo);
   return true;
 }
 
 }  // namespace
 
-PictureSize ReadJpegSize(ByteSource& source) {
+std::optional<PictureSize> ReadJpegSize(ByteSource& source, Refusals refusals) {
   const int64_t size = source.Size();
-  if (size <= 0) return PictureSize{};
+  // An empty file is no picture to a browser; the loader's reading of it as 0 x 0 is not kept.
+  if (size <= 0) return std::nullopt;
 
   std::unique_ptr<JOCTET[]> piece(new (std::nothrow) JOCTET[kPieceSize]);
   // A piece that cannot be had fails as a memory stream that cannot grow does.
@@ -223,15 +196,15 @@ PictureSize ReadJpegSize(ByteSource& source) {
 
   if (!ReadHeaderThroughLibjpeg(&session)) {
     if (readFailure) std::rethrow_exception(readFailure);
+    if (refusals == Refusals::kQuiet) return std::nullopt;
     throw EJPEG(session.errorCode, RaiseSite());
   }
+  if (!WithinBrowserPixelLimit(session.width, session.height)) return std::nullopt;
   const PictureSize stored{static_cast<int32_t>(session.width),
                            static_cast<int32_t>(session.height)};
-  // Orientations 5 to 8 turn the picture by a quarter: it shows with width and height swapped.
-  if (session.orientation >= 5 && session.orientation <= 8) {
-    return PictureSize{stored.Height, stored.Width};
-  }
-  return stored;
+  // As a browser shows it: at the Exif density where that agrees with the Exif pixel size, and
+  // turned by a quarter (width and height swapped) for orientations 5 to 8.
+  return ShownSize(stored, session.exif, true);
 }
 
 }  // namespace ostrabel

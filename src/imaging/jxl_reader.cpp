@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "imaging/browser_limit.h"
 #include "imaging/forward_reader.h"
 
 namespace ostrabel {

@@ -14,7 +14,7 @@ PictureKind KindOfName(std::string_view fileName) {
       {".GIF", PictureKind::kGif},      {".PNG", PictureKind::kPng},
       {".PING", PictureKind::kPng},     {".JPG", PictureKind::kJpeg},
       {".JPEG", PictureKind::kJpeg},    {".BMP", PictureKind::kBitmap},
-      {".WMF", PictureKind::kMetafile},
+      {".WMF", PictureKind::kMetafile}, {".SVG", PictureKind::kSvg},
   };
   const std::string extension = UpperCase(FileExtension(fileName));
   for (const Entry& entry : kTable) {
@@ -49,27 +49,69 @@ bool IsEnhancedMetafile(std::string_view head) {
          head.substr(40, 4) == " EMF"sv;
 }
 
+bool IsWebp(std::string_view head) {
+  return head.size() >= 12 && StartsWith(head, "RIFF") && head.substr(8, 4) == "WEBP";
+}
+
+bool IsIsoMediaFile(std::string_view head) {
+  return head.size() >= 8 && head.substr(4, 4) == "ftyp";
+}
+
 }  // namespace
 
 PictureKind KindOfContent(std::string_view head) {
   using namespace std::string_view_literals;
-  if (StartsWith(head, "GIF87a"sv) || StartsWith(head, "GIF89a"sv)) return PictureKind::kGif;
-  if (StartsWith(head, "\x89PNG\r\n\x1a\n"sv)) return PictureKind::kPng;
-  if (StartsWith(head, "\xFF\xD8\xFF"sv)) return PictureKind::kJpeg;
-  if (StartsWith(head, "BM"sv)) return PictureKind::kBitmap;
-  if (StartsWith(head, "\xD7\xCD\xC6\x9A"sv) || IsStandardMetafile(head) ||
-      IsEnhancedMetafile(head)) {
-    return PictureKind::kMetafile;
+  struct Signature {
+    std::string_view bytes;
+    PictureKind kind;
+  };
+  static constexpr Signature kSignatures[] = {
+      {"GIF87a"sv, PictureKind::kGif},
+      {"GIF89a"sv, PictureKind::kGif},
+      {"\x89PNG\r\n\x1a\n"sv, PictureKind::kPng},
+      {"\xFF\xD8\xFF"sv, PictureKind::kJpeg},
+      {"BM"sv, PictureKind::kBitmap},
+      {"\xD7\xCD\xC6\x9A"sv, PictureKind::kMetafile},
+      {"\xFF\x0A"sv, PictureKind::kJxl},
+      {"\x00\x00\x00\x0CJXL \x0D\x0A\x87\x0A"sv, PictureKind::kJxl},
+      {"\x00\x00\x01\x00"sv, PictureKind::kIcon},
+      {"\x00\x00\x02\x00"sv, PictureKind::kIcon},
+  };
+  for (const Signature& signature : kSignatures) {
+    if (StartsWith(head, signature.bytes)) return signature.kind;
   }
+  if (IsStandardMetafile(head) || IsEnhancedMetafile(head)) return PictureKind::kMetafile;
+  if (IsWebp(head)) return PictureKind::kWebp;
+  if (IsIsoMediaFile(head)) return PictureKind::kAvif;
   return PictureKind::kUnsupported;
 }
 
-PictureKind ReaderFor(PictureKind byName, std::string_view head) {
-  if (byName == PictureKind::kUnsupported) return byName;
+PictureKind ReaderFor(std::string_view fileName, std::string_view head) {
+  const PictureKind byName = KindOfName(fileName);
+  if (byName == PictureKind::kSvg) return byName;
   const PictureKind byContent = KindOfContent(head);
+  if (byContent == PictureKind::kMetafile) {
+    return AlwaysMeasuredName(fileName) ? byContent : PictureKind::kUnsupported;
+  }
   if (byContent != PictureKind::kUnsupported) return byContent;
-  if (byName == PictureKind::kGif || byName == PictureKind::kPng) return PictureKind::kUnsupported;
-  return byName;
+  if (OpensAsLoad(fileName)) return byName;
+  return PictureKind::kUnsupported;
+}
+
+bool AlwaysMeasuredName(std::string_view fileName) {
+  const PictureKind byName = KindOfName(fileName);
+  return byName != PictureKind::kUnsupported && byName != PictureKind::kSvg;
+}
+
+bool AlwaysReadKind(PictureKind kind) {
+  return kind == PictureKind::kGif || kind == PictureKind::kPng || kind == PictureKind::kJpeg ||
+         kind == PictureKind::kBitmap || kind == PictureKind::kMetafile;
+}
+
+bool OpensAsLoad(std::string_view fileName) {
+  const PictureKind byName = KindOfName(fileName);
+  return byName == PictureKind::kJpeg || byName == PictureKind::kBitmap ||
+         byName == PictureKind::kMetafile;
 }
 
 }  // namespace ostrabel

@@ -53,16 +53,21 @@ const std::optional<ProbingMeasure::Found>& ProbingMeasure::Locate(const std::st
 }
 
 std::optional<PictureSize> ProbingMeasure::Measure(const Found& found) {
-  const PictureKind byName = KindOfName(found.path);
-  if (byName == PictureKind::kUnsupported) return std::nullopt;
-  // GIF and PNG headers are read without a lock; the loader's kinds are opened as a load, whose
-  // failures are its own.
-  const bool header = byName == PictureKind::kGif || byName == PictureKind::kPng;
-  const std::unique_ptr<PictureFile> file =
-      files_.OpenPicture(found.path, header ? PictureAccess::kShared : PictureAccess::kForLoad);
+  // Every picture is looked at, whatever its name: its first bytes decide. Names of the readers
+  // that raise their failures are opened as a load, whose failures are their own; the others
+  // are read without a lock.
+  const std::unique_ptr<PictureFile> file = files_.OpenPicture(
+      found.path, OpensAsLoad(found.path) ? PictureAccess::kForLoad : PictureAccess::kShared);
   HeadFirst source(*file);
-  const std::optional<PictureSize> size =
-      MeasurePicture(source, ReaderFor(byName, source.Head()), screenPixelsPerInch_);
+  const PictureKind kind = ReaderFor(found.path, source.Head());
+  std::optional<PictureSize> size =
+      MeasurePicture(source, kind, screenPixelsPerInch_,
+                     AlwaysMeasuredName(found.path) ? Refusals::kRaise : Refusals::kQuiet);
+  // A .jpg, .bmp or .wmf that holds no picture of the newer kinds goes to its own reader, which
+  // refuses what is no picture with the failure it always gave.
+  if (!size && OpensAsLoad(found.path) && !AlwaysReadKind(kind)) {
+    size = MeasurePicture(source, KindOfName(found.path), screenPixelsPerInch_);
+  }
   file->Close();
   return size;
 }

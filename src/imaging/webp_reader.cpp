@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/byte_order.h"
+#include "imaging/browser_limit.h"
 #include "imaging/forward_reader.h"
 
 namespace ostrabel {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/byte_source.h"
-#include "imaging/picture_size.h"
+#include "common/picture_size.h"
 
 namespace ostrabel {
 

@@ -47,7 +47,7 @@ TEST(RunMemo, SameNameInAnotherFolderIsAnotherPicture) {
     files.AddFolder(folder);
     files.AddFile(std::string(folder) + "/in.htm", "<img src=p.gif>");
   }
-  files.AddFile("a/p.gif", Gif(4, 5, 10));
+  files.AddFile("a/p.gif", Gif(4, 5, 14));
   files.AddFile("b/p.gif", Gif(7, 8, 2048));
   // c has none: its document finds nothing, whatever the others held.
   const std::string output = RunWith(files, {"/s"});

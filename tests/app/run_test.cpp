@@ -81,7 +81,7 @@ TEST(Run, SubfoldersAreWalkedDepthFirstAfterTheFolder) {
   files.AddFile("b.htm", "x\r\n");
   files.AddFolder("a");
   files.AddFile("a/in.htm", "<img src=p.gif>\r\n");
-  files.AddFile("a/p.gif", Gif(4, 5, 10));
+  files.AddFile("a/p.gif", Gif(4, 5, 14));
   files.AddFolder("a/deep");
   files.AddFile("a/deep/z.htm", "z\r\n");
   files.AddFolder(".git");

@@ -82,15 +82,19 @@ TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
   }
 }
 
-TEST_F(PicturesTest, AnEmptyJpegOrBitmapIsAnEmptyPicture) {
+// The loader read an empty .jpg or .bmp as a picture of 0 x 0; a browser shows no picture, so
+// it is not measured and its tag keeps its sizes. An empty .wmf still fails as it always did.
+TEST_F(PicturesTest, AnEmptyJpegOrBitmapIsNoPicture) {
   WriteFileBytes(dir_ / "empty.jpg", "");
   WriteFileBytes(dir_ / "empty.bmp", "");
   WriteFileBytes(dir_ / "empty.wmf", "");
   WriteFileBytes(dir_ / "a.htm", "<img src=empty.jpg><img src=empty.bmp>");
   RunResult result = Run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output,
-            kBanner + " a.htm\r\n  empty.jpg (0 x 0)\r\n  empty.bmp (0 x 0)\r\n" + Report("0.00"));
+  EXPECT_EQ(result.output, kBanner +
+                               " a.htm\r\n  empty.jpg not supported file type\r\n"
+                               "  empty.bmp not supported file type\r\n" +
+                               Report("0.00"));
   WriteFileBytes(dir_ / "a.htm", "<img src=empty.wmf>");
   result = Run();
   EXPECT_EQ(result.status, 1);

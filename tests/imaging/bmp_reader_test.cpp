@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,6 +28,7 @@ struct Outcome {
   friend bool operator==(const Outcome&, const Outcome&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     if (o.kind.empty()) return out << o.size.Width << " x " << o.size.Height;
+    if (o.kind == "-") return out << "not shown";
     return out << o.kind << " \"" << o.message << "\"";
   }
 };
@@ -41,9 +43,15 @@ Outcome Invalid() {
   return Outcome{kInvalid, EInvalidGraphic::kInvalidBitmap, {}};
 }
 
+// A bitmap the reader reads but a browser shows no picture for: "not supported file type".
+Outcome NotShown() {
+  return Outcome{"-", "", {}};
+}
+
 Outcome Measure(ByteSource& source) {
   try {
-    return Outcome{"", "", ReadBitmapSize(source)};
+    const std::optional<PictureSize> size = ReadBitmapSize(source);
+    return size ? Outcome{"", "", *size} : NotShown();
   } catch (const Failure& failure) {
     return Outcome{failure.Kind(), failure.Message(), {}};
   }
@@ -137,7 +145,7 @@ TEST(ReadBitmapSize, MeasuresFixtures) {
     const char* file;
     Outcome expected;
   } cases[] = {
-      {"empty.bmp", Measured(0, 0)},
+      {"empty.bmp", NotShown()},  // the loader's 0 x 0; a browser shows no picture
       {"topdown_640x-480.bmp", Measured(640, 480)},
       {"core8_ends_after_colour_table.bmp", Measured(16, 16)},
       {"info24_header_only.bmp", Measured(640, 480)},
@@ -149,11 +157,12 @@ TEST(ReadBitmapSize, MeasuresFixtures) {
       {"size_image_wrong.bmp", Measured(8, 8)},
       {"bitfields32_topdown.bmp", Measured(20, 10)},
       {"core_width_40000.bmp", Measured(40000, 2)},
-      {"core_65535x65535_header_only.bmp", Measured(65535, 65535)},
+      {"core_65535x65535_header_only.bmp", NotShown()},  // over the browser's pixel limit
       {"pixel_store_1_2GB_header_only.bmp", Measured(20000, 20000)},
       {"bmpsuite_g_pal8topdown.bmp", Measured(127, 64)},
       {"bmpsuite_b_shortfile.bmp", Measured(127, 64)},
-      {"bmpsuite_b_badheadersize.bmp", Measured(127, 64)},  // 66-byte header: any size >= 40
+      // A 66-byte header: the loader reads any size from 40, a browser none of this size.
+      {"bmpsuite_b_badheadersize.bmp", NotShown()},
   };
   for (const auto& c : cases) EXPECT_EQ(Measure(Bmp(c.file)), c.expected) << c.file;
 }
@@ -235,35 +244,35 @@ TEST(ReadBitmapSize, NeedsExactlyHeaderMasksAndColourTable) {
   struct Case {
     const char* file;
     size_t needed;
-    PictureSize size;
+    Outcome expected;
   } cases[] = {
-      {"info24_header_only.bmp", 54, {640, 480}},  // 24 bit: no table
-      {"core24_header_only.bmp", 26, {300, 200}},  // core header: 12 bytes
-      {"core8_full.bmp", 26 + 256 * 3, {16, 16}},  // 3-byte entries after a core header
-      {"core_65535x65535_header_only.bmp", 26 + 2 * 3, {65535, 65535}},
-      {"bmpsuite_g_pal8os2.bmp", 26 + 256 * 3, {127, 64}},
-      {"info8_ends_after_colour_table.bmp", 54 + 256 * 4, {8, 8}},
-      {"info8_clrused2.bmp", 54 + 2 * 4, {8, 8}},  // colours used shrinks the table
-      {"info8_clrused256.bmp", 54 + 256 * 4, {8, 8}},
-      {"info1_clrused16.bmp", 54 + 16 * 4, {8, 8}},   // ... or grows it
-      {"info24_clrused10.bmp", 54 + 10 * 4, {8, 8}},  // ... even for 24 bit
-      {"bmpsuite_g_pal4rle.bmp", 54 + 12 * 4, {127, 64}},
-      {"rle8.bmp", 54 + 256 * 4, {300, 20}},
-      {"rle4.bmp", 54 + 16 * 4, {300, 20}},
-      {"bitfields16.bmp", 54 + 12, {20, 10}},                  // masks after a 40-byte header
-      {"v4_bitfields16_header_only.bmp", 14 + 108, {20, 10}},  // masks inside a longer header
-      {"info52_header.bmp", 14 + 52, {8, 8}},
-      {"info64_os2v2.bmp", 14 + 64 + 256 * 4, {8, 8}},
-      {"info124_v5.bmp", 14 + 124, {8, 8}},
-      {"bmpsuite_g_pal8v5.bmp", 14 + 124 + 252 * 4, {127, 64}},
-      {"pngsuite_cdfn2c08.bmp", 14 + 124, {8, 32}},
+      {"info24_header_only.bmp", 54, Measured(640, 480)},  // 24 bit: no table
+      {"core24_header_only.bmp", 26, Measured(300, 200)},  // core header: 12 bytes
+      {"core8_full.bmp", 26 + 256 * 3, Measured(16, 16)},  // 3-byte entries after a core header
+      {"core_65535x65535_header_only.bmp", 26 + 2 * 3, NotShown()},  // past the pixel limit
+      {"bmpsuite_g_pal8os2.bmp", 26 + 256 * 3, Measured(127, 64)},
+      {"info8_ends_after_colour_table.bmp", 54 + 256 * 4, Measured(8, 8)},
+      {"info8_clrused2.bmp", 54 + 2 * 4, Measured(8, 8)},  // colours used shrinks the table
+      {"info8_clrused256.bmp", 54 + 256 * 4, Measured(8, 8)},
+      {"info1_clrused16.bmp", 54 + 16 * 4, Measured(8, 8)},   // ... or grows it
+      {"info24_clrused10.bmp", 54 + 10 * 4, Measured(8, 8)},  // ... even for 24 bit
+      {"bmpsuite_g_pal4rle.bmp", 54 + 12 * 4, Measured(127, 64)},
+      {"rle8.bmp", 54 + 256 * 4, Measured(300, 20)},
+      {"rle4.bmp", 54 + 16 * 4, Measured(300, 20)},
+      {"bitfields16.bmp", 54 + 12, Measured(20, 10)},  // masks after a 40-byte header
+      {"v4_bitfields16_header_only.bmp", 14 + 108,
+       Measured(20, 10)},  // masks inside a longer header
+      {"info52_header.bmp", 14 + 52, Measured(8, 8)},
+      {"info64_os2v2.bmp", 14 + 64 + 256 * 4, Measured(8, 8)},
+      {"info124_v5.bmp", 14 + 124, Measured(8, 8)},
+      {"bmpsuite_g_pal8v5.bmp", 14 + 124 + 252 * 4, Measured(127, 64)},
+      {"pngsuite_cdfn2c08.bmp", 14 + 124, Measured(8, 32)},
   };
   for (const auto& c : cases) {
     const std::string bytes = Bmp(c.file);
     ASSERT_GE(bytes.size(), c.needed) << c.file;
-    const Outcome expected{"", "", c.size};
-    EXPECT_EQ(Measure(bytes), expected) << c.file;
-    EXPECT_EQ(Measure(bytes.substr(0, c.needed)), expected) << c.file << " cut at " << c.needed;
+    EXPECT_EQ(Measure(bytes), c.expected) << c.file;
+    EXPECT_EQ(Measure(bytes.substr(0, c.needed)), c.expected) << c.file << " cut at " << c.needed;
     EXPECT_EQ(Measure(bytes.substr(0, c.needed - 1)), ReadFails())
         << c.file << " cut at " << c.needed - 1;
   }
@@ -325,13 +334,12 @@ TEST(ReadBitmapSize, RefusesWhatTheSystemWouldNotCreate) {
       {"height -2^31", {.width = 1, .height = kIntMin, .bitCount = 1}, Invalid()},
       {"height -2^31+1", {.width = 1, .height = kIntMin + 1, .bitCount = 1}, Invalid()},
       {"height 2^31-1", {.width = 1, .height = kIntMax, .bitCount = 1}, Invalid()},
-      // Pixel store: rows of width x depth rounded up to 4 bytes, at most 2^31 bytes in all.
-      {"store of 2^31 bytes",
-       {.width = 8192, .height = 65536, .bitCount = 32},
-       Measured(8192, 65536)},
+      // Pixel store: rows of width x depth rounded up to 4 bytes, at most 2^31 bytes in all. What
+      // fits is still over a browser's limits (a side over 65535, 2^29 - 1 pixels): not shown.
+      {"store of 2^31 bytes", {.width = 8192, .height = 65536, .bitCount = 32}, NotShown()},
       {"store of 2^31 bytes, top-down",
        {.width = 8192, .height = -65536, .bitCount = 32},
-       Measured(8192, 65536)},
+       NotShown()},
       {"store one row over", {.width = 8192, .height = 65537, .bitCount = 32}, Invalid()},
       {"store one row over, top-down",
        {.width = 8192, .height = -65537, .bitCount = 32},
@@ -339,15 +347,17 @@ TEST(ReadBitmapSize, RefusesWhatTheSystemWouldNotCreate) {
       {"24-bit row of 3 bytes counts 4",
        {.width = 1, .height = 536870913, .bitCount = 24},
        Invalid()},
-      {"row rounded up to 4 bytes",
-       {.width = 1, .height = 536870912, .bitCount = 1},
-       Measured(1, 536870912)},
+      {"row rounded up to 4 bytes", {.width = 1, .height = 536870912, .bitCount = 1}, NotShown()},
       {"rounded row over the limit", {.width = 1, .height = 536870913, .bitCount = 1}, Invalid()},
-      {"one row of 2^31 bytes",
-       {.width = 536870912, .height = 1, .bitCount = 32},
-       Measured(536870912, 1)},
+      {"one row of 2^31 bytes", {.width = 536870912, .height = 1, .bitCount = 32}, NotShown()},
       {"one row of 2^31 + 4 bytes", {.width = 536870913, .height = 1, .bitCount = 32}, Invalid()},
-      {"widest 1-bit row", {.width = kIntMax, .height = 1, .bitCount = 1}, Measured(kIntMax, 1)},
+      {"widest 1-bit row", {.width = kIntMax, .height = 1, .bitCount = 1}, NotShown()},
+      {"widest side a browser shows", {.width = 65535, .height = 1}, Measured(65535, 1)},
+      {"one wider", {.width = 65536, .height = 1}, NotShown()},
+      {"most pixels a browser shows",
+       {.width = 16384, .height = 32767, .bitCount = 1},
+       Measured(16384, 32767)},
+      {"one row more", {.width = 16384, .height = 32768, .bitCount = 1}, NotShown()},
       {"widest 32-bit row", {.width = kIntMax, .height = 1, .bitCount = 32}, Invalid()},
       {"widest and highest", {.width = kIntMax, .height = kIntMax, .bitCount = 32}, Invalid()},
   };
@@ -360,7 +370,8 @@ TEST(ReadBitmapSize, CoreHeaderFieldsAreUnsigned16Bit) {
     std::string bytes;
     Outcome expected;
   } cases[] = {
-      {"32768 x 40000", CoreBitmap(32768, 40000, 1, 1), Measured(32768, 40000)},
+      {"32768 x 40000", CoreBitmap(32768, 40000, 1, 1), NotShown()},  // over the pixel limit
+      {"40000 x 2", CoreBitmap(40000, 2, 1, 1), Measured(40000, 2)},
       {"65535 x 1 at 24 bit", CoreBitmap(65535, 1, 1, 24), Measured(65535, 1)},
       {"65535 x 65535 at 24 bit is too big", CoreBitmap(65535, 65535, 1, 24), Invalid()},
       {"width 0", CoreBitmap(0, 10, 1, 24), Invalid()},
@@ -430,9 +441,9 @@ TEST(ReadBitmapSize, MasksAreNeededOnlyAfterA40ByteBitFieldsHeader) {
       {"40, 32 bit, bit fields", {.bitCount = 32, .compression = 3}, ReadFails()},
       {"40, 16 bit, none", {.bitCount = 16, .compression = 0}, Measured(8, 8)},
       {"40, 24 bit, bit fields", {.bitCount = 24, .compression = 3}, Invalid()},
-      {"41, 16 bit, bit fields",
+      {"41, 16 bit, bit fields",  // read, but a browser reads no 41-byte header
        {.headerSize = 41, .bitCount = 16, .compression = 3},
-       Measured(8, 8)},
+       NotShown()},
       {"56, 32 bit, bit fields",
        {.headerSize = 56, .bitCount = 32, .compression = 3},
        Measured(8, 8)},
@@ -451,9 +462,10 @@ TEST(ReadBitmapSize, HugeSizeFieldsDoNotWrap) {
   EXPECT_EQ(Measure(hugeHeader), ReadFails());
   EXPECT_EQ(Measure(hugeHeader + std::string(4096, '\0')), ReadFails());
 
-  // The same header in a file that really holds its 4 GiB is skipped, and the picture measures.
+  // The same header in a file that really holds its 4 GiB is skipped and the picture read, but
+  // no browser reads a header of that size.
   HeadThenZerosSource holdsHeader(hugeHeader, 14 + int64_t{0xFFFFFFFF});
-  EXPECT_EQ(Measure(holdsHeader), Measured(8, 8));
+  EXPECT_EQ(Measure(holdsHeader), NotShown());
   HeadThenZerosSource oneShort(hugeHeader, 14 + int64_t{0xFFFFFFFF} - 1);
   EXPECT_EQ(Measure(oneShort), ReadFails());
 
@@ -475,10 +487,10 @@ TEST(ReadBitmapSize, MeasuresAGigabyteBitmapFromItsHeaders) {
   EXPECT_LE(counted.furthestEnd, 54);
 
   // 8 bit with its colour table: the table is checked by length, not read.
-  HeadThenZerosSource paletted(InfoBitmap({.width = 30000, .height = -30000, .bitCount = 8}),
+  HeadThenZerosSource paletted(InfoBitmap({.width = 20000, .height = -20000, .bitCount = 8}),
                                int64_t{1} << 30);
   CountingSource countedPaletted(paletted);
-  EXPECT_EQ(Measure(countedPaletted), Measured(30000, 30000));
+  EXPECT_EQ(Measure(countedPaletted), Measured(20000, 20000));
   EXPECT_LE(countedPaletted.bytesAsked, 54u);
 }
 

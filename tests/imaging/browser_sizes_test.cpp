@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_source.h"
 #include "common/errors.h"
-#include "imaging/avif_reader.h"
-#include "imaging/ico_reader.h"
-#include "imaging/jxl_reader.h"
-#include "imaging/svg_reader.h"
-#include "imaging/webp_reader.h"
+#include "common/output.h"
+#include "common/pixels_per_inch.h"
+#include "common/report.h"
+#include "imaging/probe.h"
+#include "support/memory_file_system.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
@@ -42,39 +41,28 @@ std::vector<Row> Table() {
   return rows;
 }
 
-std::string Text(const std::optional<PictureSize>& size) {
-  if (!size) return "-";
-  return std::to_string(size->Width) + "x" + std::to_string(size->Height);
-}
-
-// What the tool gives for a fixture.
+// What the tool gives for a fixture, probed under its own name as a run probes it.
 std::string Measure(const std::string& name) {
-  const std::string bytes = test::Fixture(name);
-  MemoryByteSource source(bytes);
-  const std::string folder = name.substr(0, name.find('/'));
+  const std::string file = name.substr(name.rfind('/') + 1);
+  test::MemoryFileSystem files;
+  files.AddFile(file, test::Fixture(name));
+  StringOutput console;
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   try {
-    if (folder == "webp") return Text(ReadWebpSize(source));
-    if (folder == "avif") return Text(ReadAvifSize(source));
-    if (folder == "jxl") return Text(ReadJxlSize(source));
-    if (folder == "ico") return Text(ReadIcoSize(source));
-    if (folder == "svg") {
-      const bool svgName = name.size() > 4 && (name.substr(name.size() - 4) == ".svg" ||
-                                               name.substr(name.size() - 4) == ".SVG");
-      return svgName ? Text(ReadSvgSize(source)) : "-";
-    }
+    const std::optional<PictureSize> size = measure.ProbeImageSize(file);
+    if (!size) return "-";
+    return std::to_string(size->Width) + "x" + std::to_string(size->Height);
   } catch (const Failure& failure) {
     return failure.Kind();
   }
-  return "not yet";
 }
 
 TEST(BrowserSizesTest, EveryPictureMeasuresAsTheTableSays) {
   const std::vector<Row> rows = Table();
   ASSERT_FALSE(rows.empty());
   for (const Row& row : rows) {
-    const std::string got = Measure(row.name);
-    if (got == "not yet") continue;
-    EXPECT_EQ(got, row.tool) << row.name << " (Chromium shows " << row.shown << ")";
+    EXPECT_EQ(Measure(row.name), row.tool) << row.name << " (Chromium shows " << row.shown << ")";
   }
 }
 

@@ -36,7 +36,7 @@ class FailingSource final : public ByteSource {
   int calls_ = 0;
 };
 
-PictureSize Measure(const std::string& bytes) {
+std::optional<PictureSize> Measure(const std::string& bytes) {
   MemoryByteSource source(bytes);
   return ReadJpegSize(source);
 }
@@ -104,10 +104,11 @@ TEST(ReadJpegSize, RefusalsCarryTheLibraryCode) {
   }
 }
 
-TEST(ReadJpegSize, EmptySourceIsAnEmptyPictureAndIsNotRead) {
+// The loader took an empty file for a picture of 0 x 0; a browser shows none.
+TEST(ReadJpegSize, EmptySourceIsNoPictureAndIsNotRead) {
   MemoryByteSource empty("");
   CountingSource counted(empty);
-  EXPECT_EQ(ReadJpegSize(counted), (PictureSize{0, 0}));
+  EXPECT_EQ(ReadJpegSize(counted), std::nullopt);
   EXPECT_EQ(counted.calls, 0);
 }
 

@@ -99,7 +99,7 @@ TEST(ProbeMemo, EveryOutcomeIsRepeatedExactly) {
   const std::string once =
       "  x.gif not found\r\n  pic.tif not supported file type\r\n  photo.jpg (227 x 149)\r\n";
   EXPECT_EQ(console.Text(), once + once);
-  EXPECT_EQ(files.pictureOpens, 1);
+  EXPECT_EQ(files.pictureOpens, 2);  // pic.tif is looked at once, for what it holds
 }
 
 TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
@@ -130,9 +130,9 @@ TEST(ProbeMemo, MissingPictureIsFoundOnceItAppears) {
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   EXPECT_EQ(Tag(measure, "late.gif"), "[|] 0");
-  files.AddFile("late.gif", Gif(2, 3, 12));
+  files.AddFile("late.gif", Gif(2, 3, 14));
   measure.NewDocument();
-  EXPECT_EQ(Tag(measure, "late.gif"), "[2|3] 12");
+  EXPECT_EQ(Tag(measure, "late.gif"), "[2|3] 14");
   EXPECT_EQ(console.Text(), "  late.gif not found\r\n  late.gif (2 x 3)\r\n");
 }
 
@@ -167,14 +167,14 @@ TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[32|32] 302");
   EXPECT_EQ(files.pictureOpens, 1);
   EXPECT_EQ(files.identityLooks, 2);  // the name as written, then as a URL, once
-  // A file of the very name as written takes precedence as soon as it is there (its name's
-  // ending is no picture kind).
+  // A file of the very name as written takes precedence as soon as it is there, measured by
+  // what it holds.
   files.AddFile("logo.png?v=2", Gif(9, 9, 30));
   measure.NewDocument();
-  EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[|] 30");
+  EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[9|9] 30");
   EXPECT_EQ(console.Text(),
             "  logo.png?v=2 (32 x 32)\r\n  logo.png?v=2 (32 x 32)\r\n"
-            "  logo.png?v=2 not supported file type\r\n");
+            "  logo.png?v=2 (9 x 9)\r\n");
 }
 
 }  // namespace

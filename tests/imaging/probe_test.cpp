@@ -65,23 +65,25 @@ TEST_F(ProbeTest, MeasuresSupportedNamesByContentAndReportsEveryOutcome) {
       {"pics/a.GIF", "  pics/a.GIF (288 x 200)\r\n[288|200]"},
       {"nine.gif", "  nine.gif not supported file type\r\n[|]"},
       {"empty.gif", "  empty.gif not supported file type\r\n[|]"},
-      {"max.gif", "  max.gif (65535 x 65535)\r\n[65535|65535]"},
-      {"b.gif", "  b.gif (5 x 3)\r\n[5|3]"},  // measured as the PNG it holds
+      {"max.gif", "  max.gif not supported file type\r\n[|]"},  // over the pixel limit
+      {"b.gif", "  b.gif (5 x 3)\r\n[5|3]"},                    // measured as the PNG it holds
       {"hopper.gif", "  hopper.gif (128 x 128)\r\n[128|128]"},
-      {"png800x600.png", "  png800x600.png (800 x 600)\r\n[800|600]"},
+      {"png800x600.png", "  png800x600.png not supported file type\r\n[|]"},  // no IDAT
       {"negative.png", "  negative.png not supported file type\r\n[|]"},
-      {"max_positive.png", "  max_positive.png (2147483647 x 1)\r\n[2147483647|1]"},
+      {"max_positive.png", "  max_positive.png not supported file type\r\n[|]"},
       {"twentythree.png", "  twentythree.png not supported file type\r\n[|]"},
-      {"twentyfour.png", "  twentyfour.png (800 x 600)\r\n[800|600]"},
+      {"twentyfour.png", "  twentyfour.png not supported file type\r\n[|]"},  // cut IHDR
       {"LOGO.Png", "  LOGO.Png (7 x 5)\r\n[7|5]"},
       {"logo.PING", "  logo.PING (9 x 4)\r\n[9|4]"},
-      {"pic.jpe", "  pic.jpe not supported file type\r\n[|]"},
+      // Any name is measured by what it holds, as a browser does; a TIFF it does not show, nor a
+      // metafile under a name other than the seven.
+      {"pic.jpe", "  pic.jpe (227 x 149)\r\n[227|149]"},
       {"pic.emf", "  pic.emf not supported file type\r\n[|]"},
       {"pic.tif", "  pic.tif not supported file type\r\n[|]"},
       {"pic.ico", "  pic.ico not supported file type\r\n[|]"},
-      {"noext", "  noext not supported file type\r\n[|]"},
-      {"pics.old/logo", "  pics.old/logo not supported file type\r\n[|]"},
-      {"pics.old\\logo", "  pics.old\\logo not supported file type\r\n[|]"},
+      {"noext", "  noext (3 x 3)\r\n[3|3]"},
+      {"pics.old/logo", "  pics.old/logo (288 x 200)\r\n[288|200]"},
+      {"pics.old\\logo", "  pics.old\\logo (288 x 200)\r\n[288|200]"},
       // Missing names are not found whatever their extension; so are folders and "".
       {"x.bmp", "  x.bmp not found\r\n[|]"},
       {"x.txt", "  x.txt not found\r\n[|]"},

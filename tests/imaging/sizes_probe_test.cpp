@@ -24,15 +24,8 @@ namespace {
 using test::Fixture;
 using test::Gif;
 using test::MemoryFileSystem;
+using test::Png;
 using namespace std::string_literals;
-
-std::string Png(uint32_t width, uint32_t height) {
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (uint32_t v : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 255);
-  }
-  return png + std::string(17, '\0');
-}
 
 // A TIFF structure (Exif's layout) whose first IFD holds one entry of the given tag, type and
 // value, in little- or big-endian order.
@@ -103,7 +96,7 @@ TEST(SizesProbe, SupportedNamesAreMeasuredByWhatTheyHold) {
       {"photo.gif", Fixture("jpeg/baseline_227x149.jpg"), "  photo.gif (227 x 149)\r\n[227|149]"},
       {"b.gif", png, "  b.gif (32 x 32)\r\n[32|32]"},
       {"g.jpg", Gif(300, 200, 40), "  g.jpg (300 x 200)\r\n[300|200]"},
-      {"g.PNG", Gif(7, 5, 10), "  g.PNG (7 x 5)\r\n[7|5]"},
+      {"g.PNG", Gif(7, 5, 14), "  g.PNG (7 x 5)\r\n[7|5]"},
       {"p.bmp", png, "  p.bmp (32 x 32)\r\n[32|32]"},
       {"bitmap.gif", Fixture("bmp/core8_full.bmp"), "  bitmap.gif (16 x 16)\r\n[16|16]"},
       {"placeable.png", Fixture("wmf/box1440x720_upi1440.wmf"),
@@ -119,11 +112,16 @@ TEST(SizesProbe, SupportedNamesAreMeasuredByWhatTheyHold) {
       {"cut.png", png.substr(0, 23), "  cut.png not supported file type\r\n[-]"},
       {"top.png", Png(0x80000000u, 5), "  top.png not supported file type\r\n[-]"},
       {"tall.png", Png(5, 0xFFFFFFFFu), "  tall.png not supported file type\r\n[-]"},
-      {"big.png", Png(0x7FFFFFFF, 1), "  big.png (2147483647 x 1)\r\n[2147483647|1]"},
+      // The decoder takes no side over 1 000 000.
+      {"big.png", Png(0x7FFFFFFF, 1), "  big.png not supported file type\r\n[-]"},
+      {"wide.png", Png(1000000, 1), "  wide.png (1000000 x 1)\r\n[1000000|1]"},
+      {"wider.png", Png(1000001, 1), "  wider.png not supported file type\r\n[-]"},
       {"cutgif.jpg", Gif(1, 1, 8), "  cutgif.jpg not supported file type\r\n[-]"},
-      // An unsupported extension stays unsupported whatever it holds.
-      {"pic.tif", Gif(3, 3), "  pic.tif not supported file type\r\n[-]"},
-      {"pic.jpe", Fixture("jpeg/baseline_227x149.jpg"), "  pic.jpe not supported file type\r\n[-]"},
+      // Any name is measured by what it holds, as a browser shows a picture whatever its name;
+      // a TIFF is no picture a browser shows.
+      {"pic.tif", Gif(3, 3), "  pic.tif (3 x 3)\r\n[3|3]"},
+      {"pic.jpe", Fixture("jpeg/baseline_227x149.jpg"), "  pic.jpe (227 x 149)\r\n[227|149]"},
+      {"real.tif", "II*\0\x08\0\0\0", "  real.tif not supported file type\r\n[-]"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem files;
@@ -228,14 +226,16 @@ TEST(SizesProbe, APictureIsOpenedOnceAndTalliedUnderItsUrlName) {
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   ASSERT_TRUE(measure.ProbeImageSize("logo.png?v=2"));
-  EXPECT_EQ(measure.PictureFileBytes("logo.png?v=2"), 1041);
+  EXPECT_EQ(measure.PictureFileBytes("logo.png?v=2"), 1057);
   EXPECT_EQ(files.pictureOpens, 1);
-  // Not measured (both sizes given), or not measurable by its name: sized without an opening.
+  // Not measured (both sizes given): sized without an opening. A name of no picture kind is
+  // opened once, for what it holds, and tallied from that look.
   EXPECT_EQ(measure.PictureFileBytes("given.gif?x"), 300);
+  EXPECT_EQ(files.pictureOpens, 1);
   EXPECT_FALSE(measure.ProbeImageSize("pic.tif"));
   EXPECT_EQ(measure.PictureFileBytes("pic.tif"), 70);
   EXPECT_EQ(measure.PictureFileBytes("gone.gif"), 0);
-  EXPECT_EQ(files.pictureOpens, 1);
+  EXPECT_EQ(files.pictureOpens, 2);
 }
 
 // A file of any claimed length that holds `start` and then `filler` forever, counting what a

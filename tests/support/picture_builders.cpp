@@ -21,6 +21,36 @@ std::string Gif(int width, int height, size_t bytes) {
   return gif;
 }
 
+namespace {
+
+std::string BigEndian32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+          static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return BigEndian32(static_cast<uint32_t>(data.size())) + type + data +
+         BigEndian32(Crc32(type + data));
+}
+
+std::string Png(uint32_t width, uint32_t height, const std::string& beforeImage) {
+  const std::string ihdr =
+      BigEndian32(width) + BigEndian32(height) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + beforeImage +
+         PngChunk("IDAT", "") + PngChunk("IEND", "");
+}
+
 std::string Jpeg(int width, int height, size_t bytes) {
   // Frame header: length 17, 8-bit samples, height and width big-endian, three components.
   std::string jpeg = "\xFF\xD8\xFF\xC0";

@@ -14,9 +14,16 @@ namespace ostrabel::test {
 std::string LittleEndian16(uint16_t value);
 std::string LittleEndian32(uint32_t value);
 
-// "GIF89a" and the logical screen's width and height, then zeros up to `bytes` bytes (fewer than
-// 10 cut the header short).
-std::string Gif(int width, int height, size_t bytes = 10);
+// "GIF89a" and the logical screen's width and height, then zeros up to `bytes` bytes. From 14
+// bytes on it is a GIF a browser shows at its screen's size (the zero after the 13-byte header
+std::string Gif(int width, int height, size_t bytes = 14);
+
+// A PNG chunk: length, type, data and checksum.
+std::string PngChunk(const std::string& type, const std::string& data);
+
+// A PNG of the given size as far as its headers go: IHDR (8-bit RGB), the chunks `beforeImage`,
+// an empty IDAT and IEND. The pixels are not there; a browser shows its size all the same.
+std::string Png(uint32_t width, uint32_t height, const std::string& beforeImage = "");
 
 // A baseline JPEG up to its scan header: start of image, a three-component frame header of the
 // given size, a scan header; then zeros up to `bytes` bytes. libjpeg stops reading at the scan.
