@@ -1,9 +1,11 @@
 // Probing one picture of arbitrary bytes under one of the names the dispatch must tell apart.
-// Beside crashes and sanitizer reports it checks that a supported name is read as what its first
-// bytes show (worked out here on its own), that GIF and PNG sizes are the header's numbers and
-// that a GIF or PNG too short, or a PNG size with its top bit set, is not measurable, that an
-// unsupported name is never read, that the probe line names the outcome, and that the tally
-// counts the file's bytes without opening it again.
+// Beside crashes and sanitizer reports it checks that a name's and its first bytes' kinds are
+// what they show (worked out here on its own), that only the seven names the tool always
+// measured can end the run with a failure, that a file whose bytes show no kind under another
+// name (.svg apart) is not supported, that a GIF measures at least its logical screen and a PNG
+// its IHDR size (turned or not), that a raster size is within the browser's pixel limit, that
+// the probe line names the outcome, and that the tally counts the file's bytes without opening
+// it again.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -35,6 +37,10 @@ constexpr Name kNames[] = {
     {"m.Wmf", PictureKind::kMetafile},
     {"e.emf", PictureKind::kUnsupported},
     {"t.tif", PictureKind::kUnsupported},
+    {"w.webp", PictureKind::kUnsupported},
+    {"i.avif", PictureKind::kUnsupported},
+    {"s.svg", PictureKind::kSvg},
+    {"S.SVG", PictureKind::kSvg},
     {"pics.old/logo", PictureKind::kUnsupported},
     {"pics\\a.gif", PictureKind::kGif},
     {"a.gif\\x", PictureKind::kUnsupported},
@@ -70,6 +76,12 @@ PictureKind ShownKind(const std::string& bytes) {
   if (n >= 44 && Little32(b) == 1 && bytes.compare(40, 4, " EMF") == 0) {
     return PictureKind::kMetafile;
   }
+  if (starts("\xFF\x0A", 2) || starts("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12)) {
+    return PictureKind::kJxl;
+  }
+  if (starts("\0\0\x01\0", 4) || starts("\0\0\x02\0", 4)) return PictureKind::kIcon;
+  if (n >= 12 && starts("RIFF", 4) && bytes.compare(8, 4, "WEBP") == 0) return PictureKind::kWebp;
+  if (n >= 8 && bytes.compare(4, 4, "ftyp") == 0) return PictureKind::kAvif;
   return PictureKind::kUnsupported;
 }
 
@@ -83,22 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PictureKind shown = ShownKind(bytes);
   if (ostrabel::KindOfContent(bytes.substr(0, ostrabel::kContentHeadBytes)) != shown) std::abort();
 
-  // What the probe must do: an unsupported name stays so; otherwise the content decides where it
-  // shows a kind, else the name.
-  PictureKind reader = pick.kind;
-  if (reader != PictureKind::kUnsupported && shown != PictureKind::kUnsupported) reader = shown;
+  const bool alwaysMeasured =
+      pick.kind != PictureKind::kUnsupported && pick.kind != PictureKind::kSvg;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  std::optional<std::pair<int64_t, int64_t>> expected;  // GIF and PNG sizes only
-  bool measurable = false;                              // for GIF and PNG readers
-  if (reader == PictureKind::kGif && shown == PictureKind::kGif && bytes.size() >= 10) {
-    expected.emplace(Little16(b + 6), Little16(b + 8));
-  }
-  if (reader == PictureKind::kPng && shown == PictureKind::kPng && bytes.size() >= 24 &&
-      Big32(b + 16) < 0x80000000u && Big32(b + 20) < 0x80000000u) {
-    expected.emplace(Big32(b + 16), Big32(b + 20));
-  }
-  measurable = expected.has_value();
-  const bool headerKind = reader == PictureKind::kGif || reader == PictureKind::kPng;
 
   ostrabel::test::MemoryFileSystem files;
   files.AddFile(pick.name, bytes);
@@ -109,25 +108,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     got = measure.ProbeImageSize(pick.name);
   } catch (const ostrabel::Failure&) {
-    // Only the picture loader's readers may refuse a file.
-    if (headerKind || reader == PictureKind::kUnsupported) std::abort();
+    // Only the picture loader's readers may refuse a file, and only under the seven names.
+    if (!alwaysMeasured) std::abort();
     return 0;
   }
   const std::string prefix = std::string("  ") + pick.name;
-  if (reader == PictureKind::kUnsupported || (headerKind && !measurable)) {
+  if (!got) {
     if (console.Text() != prefix + " not supported file type\r\n") std::abort();
-    if (got) std::abort();
   } else {
-    if (!got) std::abort();
     if (console.Text() != prefix + " (" + std::to_string(got->Width) + " x " +
                               std::to_string(got->Height) + ")\r\n") {
       std::abort();
     }
-    if (expected && (got->Width != expected->first || got->Height != expected->second)) {
+    // What a name of no kind holds is measured only where its bytes show a kind.
+    if (pick.kind == PictureKind::kUnsupported && shown == PictureKind::kUnsupported) std::abort();
+    const bool metafile = shown == PictureKind::kMetafile || (shown == PictureKind::kUnsupported &&
+                                                              pick.kind == PictureKind::kMetafile);
+    if (!metafile) {
+      if (got->Width < 1 || got->Height < 1) std::abort();
+      if (pick.kind != PictureKind::kSvg &&
+          int64_t{got->Width} * got->Height > (int64_t{1} << 29) - 1) {
+        std::abort();
+      }
+    }
+    if (pick.kind != PictureKind::kSvg && shown == PictureKind::kGif &&
+        (got->Width < static_cast<int32_t>(Little16(b + 6)) ||
+         got->Height < static_cast<int32_t>(Little16(b + 8)))) {
       std::abort();
     }
+    if (pick.kind != PictureKind::kSvg && shown == PictureKind::kPng) {
+      const int64_t w = Big32(b + 16), h = Big32(b + 20);
+      if (!((got->Width == w && got->Height == h) || (got->Width == h && got->Height == w))) {
+        std::abort();
+      }
+    }
   }
-  if (pick.kind == PictureKind::kUnsupported && files.pictureOpens != 0) std::abort();
   if (measure.PictureFileBytes(pick.name) != static_cast<int64_t>(bytes.size())) std::abort();
   if (files.pictureOpens > 1) std::abort();
   return 0;
