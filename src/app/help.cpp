@@ -14,6 +14,7 @@ void ShowHelp(Output& console) {
       " Ostrabel reformats <IMG> tags in a html document with appropriate",
       " width=, height= and alt= statements.",
       " JPG, JPEG, BMP, GIF, PNG & PING supported.",
+      " WebP, AVIF, JPEG XL, ICO, CUR & SVG too, sized as a browser shows them.",
       "",
       " syntax: Ostrabel [filemask] [/r] [/a] [/?]",
       "",

@@ -18,6 +18,7 @@ const std::string kHelp =
     " Ostrabel reformats <IMG> tags in a html document with appropriate\r\n"
     " width=, height= and alt= statements.\r\n"
     " JPG, JPEG, BMP, GIF, PNG & PING supported.\r\n"
+    " WebP, AVIF, JPEG XL, ICO, CUR & SVG too, sized as a browser shows them.\r\n"
     "\r\n"
     " syntax: Ostrabel [filemask] [/r] [/a] [/?]\r\n"
     "\r\n"
