@@ -1,5 +1,6 @@
 // Each picture reader on a typical file of the example site: JPEG, BMP and WMF from memory through
-// their readers, GIF and PNG through the probe, which reads their headers from the file itself.
+// their readers, every kind through the probe as a run measures it (existence test, open, header
+// read, close), and per kind the bytes its reader reads of a file grown to 1 MiB.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -12,13 +13,34 @@
 #include "common/report.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/loader.h"
 #include "imaging/metafile_reader.h"
+#include "imaging/picture_kind.h"
 #include "imaging/probe.h"
 #include "platform/file_system.h"
 
 namespace {
 
-const std::string kImages = std::string(OSTRABEL_SOURCE_DIR) + "/examples/site/images/";
+const std::string kSource = std::string(OSTRABEL_SOURCE_DIR) + "/";
+const std::string kImages = kSource + "examples/site/images/";
+
+// An ordinary picture of each kind: the example site's, or a test picture where the site has none.
+struct Ordinary {
+  const char* kind;
+  const char* path;  // from the source folder
+  char filler;       // what may follow the picture's own bytes without changing it
+};
+constexpr Ordinary kOrdinary[] = {
+    {"Gif", "examples/site/images/hopper.gif", '\0'},
+    {"Png", "examples/site/images/swatch.png", '\0'},
+    {"Jpeg", "examples/site/images/photo.jpg", '\0'},
+    {"Bitmap", "examples/site/images/palette.bmp", '\0'},
+    {"Webp", "examples/site/formats/images/garden.webp", '\0'},
+    {"Avif", "examples/site/formats/images/turned.avif", '\0'},
+    {"Svg", "examples/site/formats/images/badge.svg", ' '},
+    {"Jxl", "tests/fixtures/jxl/lossy_40x20.jxl", '\0'},
+    {"Ico", "tests/fixtures/ico/sizes_16_48_32.ico", '\0'},
+};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,21 +84,65 @@ void ProbeFile(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
     // A new measure each time: one would remember the picture after the first probe.
     ostrabel::ProbingMeasure measure(*files, report, ostrabel::kDefaultPixelsPerInch);
-    auto size = measure.ProbeImageSize(kImages + file);
+    auto size = measure.ProbeImageSize(file);
     benchmark::DoNotOptimize(size);
   }
 }
-void BM_ProbeGif(benchmark::State& state) {
-  ProbeFile(state, "hopper.gif");
+
+// Counts what a reader asks of a file.
+class CountingSource final : public ostrabel::ByteSource {
+ public:
+  explicit CountingSource(ostrabel::ByteSource& inner) : inner_(inner) {}
+  int64_t Size() const override { return inner_.Size(); }
+  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
+    ++reads;
+    const size_t got = inner_.ReadAt(offset, buffer, n);
+    bytes += got;
+    return got;
+  }
+  int64_t reads = 0;
+  int64_t bytes = 0;
+
+ private:
+  ostrabel::ByteSource& inner_;
+};
+
+// The bytes and reads the probe takes of a picture grown to 1 MiB: its first 44 bytes for the
+// kind, then what the reader asks for.
+void BytesRead(benchmark::State& state, const Ordinary& picture) {
+  std::string bytes = ReadAll(kSource + picture.path);
+  if (bytes.empty()) state.SkipWithError((std::string("missing ") + picture.path).c_str());
+  const std::string name(picture.path);
+  // An SVG grows inside its root, as a drawing does; the others after their own bytes.
+  const size_t end = picture.filler == ' ' ? bytes.rfind("</svg>") : bytes.size();
+  if (end != std::string::npos && bytes.size() < (size_t{1} << 20)) {
+    bytes.insert(end, (size_t{1} << 20) - bytes.size(), picture.filler);
+  }
+  ostrabel::MemoryByteSource memory(bytes);
+  CountingSource counted(memory);
+  for (auto _ : state) {
+    counted.reads = counted.bytes = 0;
+    char head[ostrabel::kContentHeadBytes];
+    const size_t got = counted.ReadAt(0, head, sizeof head);
+    const ostrabel::PictureKind kind = ostrabel::ReaderFor(name, std::string_view(head, got));
+    auto size = ostrabel::MeasurePicture(counted, kind, ostrabel::kDefaultPixelsPerInch);
+    if (!size) state.SkipWithError(("not measured: " + name).c_str());
+    benchmark::DoNotOptimize(size);
+  }
+  state.counters["bytes_read"] = static_cast<double>(counted.bytes);
+  state.counters["reads"] = static_cast<double>(counted.reads);
 }
-BENCHMARK(BM_ProbeGif);
-void BM_ProbePng(benchmark::State& state) {
-  ProbeFile(state, "swatch.png");
-}
-BENCHMARK(BM_ProbePng);
-void BM_ProbeJpegFile(benchmark::State& state) {
-  ProbeFile(state, "photo.jpg");
-}
-BENCHMARK(BM_ProbeJpegFile);
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const Ordinary& picture : kOrdinary) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Probe") + picture.kind).c_str(),
+        [&picture](benchmark::State& state) { ProbeFile(state, kSource + picture.path); });
+    benchmark::RegisterBenchmark(
+        (std::string("BM_BytesRead") + picture.kind).c_str(),
+        [&picture](benchmark::State& state) { BytesRead(state, picture); });
+  }
+  return true;
+}();
 
 }  // namespace
