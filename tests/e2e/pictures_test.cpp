@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "e2e/e2e_support.h"
+#include "support/browser_sizes.h"
 
 namespace ostrabel::test {
 namespace {
@@ -80,6 +81,34 @@ TEST_F(PicturesTest, BrokenPicturesEndTheRunAndKeepTheDocument) {
     EXPECT_EQ(ReadFileBytes(dir / "a.htm"), page) << c.fixture;
     EXPECT_EQ(ReadFileBytes(dir / "b.htm"), page) << c.fixture;
   }
+}
+
+// Every picture of the browser-size table that the tool measures or leaves unsupported, through
+// the real binary on one page (under Wine too, by scripts/windows-test): each probe line gives
+// the size the table holds, so both builds measure as Chromium shows. Pictures whose reader fails
+// end the run and are left to the unit tests.
+TEST_F(PicturesTest, EveryPictureOfTheBrowserSizeTableMeasuresAsItSays) {
+  std::string page, expected;
+  for (const BrowserSizeRow& row : BrowserSizesTable()) {
+    if (row.Tool.front() == 'E') continue;
+    // One folder for all: the table's folder joins the name, which keeps its extension.
+    std::string name = row.Name;
+    name[name.find('/')] = '_';
+    Copy(row.Name, name);
+    page += "<img src=\"" + name + "\">\r\n";
+    if (row.Tool == "-") {
+      expected += "  " + name + " not supported file type\r\n";
+    } else {
+      const size_t x = row.Tool.find('x');
+      expected +=
+          "  " + name + " (" + row.Tool.substr(0, x) + " x " + row.Tool.substr(x + 1) + ")\r\n";
+    }
+  }
+  WriteFileBytes(dir_ / "page.html", page);
+  RunResult result = RunBounded(dir_.Path());
+  EXPECT_EQ(result.status, 0);
+  const std::string lines = result.output.substr(0, result.output.find("  ======"));
+  EXPECT_EQ(lines, kBanner + " page.html\r\n" + expected);
 }
 
 // The loader read an empty .jpg or .bmp as a picture of 0 x 0; a browser shows no picture, so

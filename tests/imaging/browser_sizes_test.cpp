@@ -3,8 +3,6 @@
 // scripts/browser-sizes-check holds the table's SHOWN column to Chromium itself.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,33 +11,12 @@
 #include "common/pixels_per_inch.h"
 #include "common/report.h"
 #include "imaging/probe.h"
+#include "support/browser_sizes.h"
 #include "support/memory_file_system.h"
 #include "support/test_support.h"
 
 namespace ostrabel {
 namespace {
-
-struct Row {
-  std::string name;
-  std::string shown;
-  std::string tool;  // as the tool should give it
-};
-
-std::vector<Row> Table() {
-  std::ifstream in(test::FixturePath("browser-sizes.txt"));
-  std::vector<Row> rows;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream fields(line);
-    Row row;
-    if (!(fields >> row.name >> row.shown)) continue;
-    if (!(fields >> row.tool)) {
-      row.tool = row.shown == "none" || row.shown == "container" ? "-" : row.shown;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // What the tool gives for a fixture, probed under its own name as a run probes it.
 std::string Measure(const std::string& name) {
@@ -59,10 +36,10 @@ std::string Measure(const std::string& name) {
 }
 
 TEST(BrowserSizesTest, EveryPictureMeasuresAsTheTableSays) {
-  const std::vector<Row> rows = Table();
+  const std::vector<test::BrowserSizeRow> rows = test::BrowserSizesTable();
   ASSERT_FALSE(rows.empty());
-  for (const Row& row : rows) {
-    EXPECT_EQ(Measure(row.name), row.tool) << row.name << " (Chromium shows " << row.shown << ")";
+  for (const test::BrowserSizeRow& row : rows) {
+    EXPECT_EQ(Measure(row.Name), row.Tool) << row.Name << " (Chromium shows " << row.Shown << ")";
   }
 }
 
