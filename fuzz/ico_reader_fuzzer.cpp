@@ -2,6 +2,6 @@
 #include "imaging/ico_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return ostrabel::fuzz::FeedReader(
+  return ostrabel::fuzz::FeedQuietReader(
       data, size, [](ostrabel::ByteSource& source) { ostrabel::ReadIcoSize(source); });
 }

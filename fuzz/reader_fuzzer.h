@@ -41,4 +41,16 @@ int FeedReader(const uint8_t* data, size_t size, Reader read) {
   return 0;
 }
 
+// For the readers that give a size or nothing and raise no failure of their own: any exception
+// escapes and is a finding.
+template <typename Reader>
+int FeedQuietReader(const uint8_t* data, size_t size, Reader read) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  MemoryByteSource whole(bytes);
+  read(whole);
+  ShortByteSource shortened(bytes);
+  read(shortened);
+  return 0;
+}
+
 }  // namespace ostrabel::fuzz
