@@ -143,57 +143,44 @@ bool AvifWalk::ItemLocation(const Box& iloc) {
   uint8_t version;
   uint32_t flags;
   if (!VersionAndFlags(iloc, version, flags) || version > 2) return false;
-  unsigned char sizes[2];
   int64_t at = iloc.payload + 4;
-  if (!Bytes(at, sizes, 2)) return false;
-  at += 2;
-  const size_t offsetBytes = sizes[0] >> 4;
-  const size_t lengthBytes = sizes[0] & 15;
-  const size_t baseBytes = sizes[1] >> 4;
-  const size_t indexBytes = version >= 1 ? sizes[1] & 15 : 0;
+  // A big-endian number of `bytes` bytes (0 to 8) at `at`, which moves past it; 0 bytes give 0.
+  auto number = [&](size_t bytes, uint64_t& value) {
+    unsigned char field[8];
+    value = 0;
+    if (bytes == 0) return true;
+    if (!Bytes(at, field, bytes)) return false;
+    value = BigEndian(field, bytes);
+    at += static_cast<int64_t>(bytes);
+    return true;
+  };
+  uint64_t sizes;
+  if (!number(2, sizes)) return false;
+  const size_t offsetBytes = (sizes >> 12) & 15;
+  const size_t lengthBytes = (sizes >> 8) & 15;
+  const size_t baseBytes = (sizes >> 4) & 15;
+  const size_t indexBytes = version >= 1 ? sizes & 15 : 0;
   for (size_t bytes : {offsetBytes, lengthBytes, baseBytes, indexBytes}) {
     if (bytes != 0 && bytes != 4 && bytes != 8) return false;
   }
   const size_t idBytes = version < 2 ? 2 : 4;
-  unsigned char field[8];
-  if (!Bytes(at, field, idBytes)) return false;
-  at += static_cast<int64_t>(idBytes);
-  const uint64_t items = BigEndian(field, idBytes);
-  if (items > kMaxEntries) return false;
+  uint64_t items;
+  if (!number(idBytes, items) || items > kMaxEntries) return false;
   for (uint64_t i = 0; i < items; ++i) {
-    if (at >= iloc.end || !Bytes(at, field, idBytes)) return false;
-    const uint64_t item = BigEndian(field, idBytes);
-    at += static_cast<int64_t>(idBytes);
-    uint32_t method = 0;
+    uint64_t item, method = 0, base, extents;
+    if (at >= iloc.end || !number(idBytes, item)) return false;
     if (version >= 1) {
-      if (!Bytes(at, field, 2)) return false;
-      method = field[1] & 15;
-      at += 2;
+      if (!number(2, method)) return false;
+      method &= 15;
     }
     at += 2;  // data reference index
-    uint64_t base = 0;
-    if (baseBytes > 0) {
-      if (!Bytes(at, field, baseBytes)) return false;
-      base = BigEndian(field, baseBytes);
-      at += static_cast<int64_t>(baseBytes);
-    }
-    if (!Bytes(at, field, 2)) return false;
-    const uint64_t extents = BigEndian(field, 2);
-    at += 2;
+    if (!number(baseBytes, base) || !number(2, extents)) return false;
     for (uint64_t e = 0; e < extents; ++e) {
       at += static_cast<int64_t>(indexBytes);
-      uint64_t offset = 0, length = 0;
-      if (offsetBytes > 0) {
-        if (!Bytes(at, field, offsetBytes)) return false;
-        offset = BigEndian(field, offsetBytes);
-        at += static_cast<int64_t>(offsetBytes);
+      uint64_t offset, length;
+      if (!number(offsetBytes, offset) || !number(lengthBytes, length) || at > iloc.end) {
+        return false;
       }
-      if (lengthBytes > 0) {
-        if (!Bytes(at, field, lengthBytes)) return false;
-        length = BigEndian(field, lengthBytes);
-        at += static_cast<int64_t>(lengthBytes);
-      }
-      if (at > iloc.end) return false;
       // The primary picture's bytes in the file must all be there: a file cut before them shows
       // nothing.
       if (havePrimary_ && item == primary_ && method == 0) {

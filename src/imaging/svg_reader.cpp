@@ -284,99 +284,101 @@ bool EndsWithEndTag(ForwardReader& reader, std::string_view rootName) {
   return rest.size() >= endTag.size() && rest.substr(rest.size() - endTag.size()) == endTag;
 }
 
-}  // namespace
-
-std::optional<PictureSize> ReadSvgSize(ByteSource& source) {
-  ForwardReader reader(source);
-  Scanner in(reader);
+// The prologue up to the root's '<': a byte-order mark, declarations, processing instructions,
+// comments, a doctype, white space. False where anything else stands or one of them is cut off.
+bool SkipPrologue(Scanner& in) {
   in.Take("\xEF\xBB\xBF");
-  // The prologue: declarations, processing instructions, comments, a doctype, white space.
   for (;;) {
     in.SkipSpace();
     if (in.Take("<?")) {
-      if (!in.SkipPast("?>")) return std::nullopt;
+      if (!in.SkipPast("?>")) return false;
     } else if (in.Take("<!--")) {
-      if (!in.SkipPast("-->")) return std::nullopt;
+      if (!in.SkipPast("-->")) return false;
     } else if (in.Take("<!DOCTYPE")) {
-      if (!SkipDoctype(in)) return std::nullopt;
-    } else if (in.Take("<")) {
-      break;
+      if (!SkipDoctype(in)) return false;
     } else {
-      return std::nullopt;
+      return in.Take("<");
     }
   }
+}
 
-  std::string rootName;
-  while (!IsNameEnd(in.Peek()) && in.Peek() >= 0) {
-    if (rootName.size() == kMaxName) return std::nullopt;
-    rootName.push_back(static_cast<char>(in.Next()));
-  }
-  const size_t colon = rootName.find(':');
-  const std::string prefix = colon == std::string::npos ? "" : rootName.substr(0, colon);
-  if (rootName.substr(colon == std::string::npos ? 0 : colon + 1) != "svg") return std::nullopt;
+struct Attribute {
+  std::string name;
+  std::string value;
+  bool kept;
+};
 
-  struct Attribute {
-    std::string name;
-    std::string value;
-    bool kept;
-  };
+// The root element's start tag, after its '<'.
+struct RootTag {
+  std::string name;
+  std::string prefix;  // of the name, before a colon
   std::vector<Attribute> attributes;
   bool selfClosed = false;
+
+  const Attribute* Find(std::string_view attributeName) const {
+    for (const Attribute& attribute : attributes) {
+      if (attribute.name == attributeName) return &attribute;
+    }
+    return nullptr;
+  }
+  // The value of an attribute read whole; nothing where it is absent.
+  const std::string* Value(std::string_view attributeName) const {
+    const Attribute* attribute = Find(attributeName);
+    return attribute == nullptr ? nullptr : &attribute->value;
+  }
+};
+
+// Reads the root's name and attributes as well-formed XML has them; false for anything else or a
+// root that is no svg element.
+bool ReadRootTag(Scanner& in, RootTag& root) {
+  while (!IsNameEnd(in.Peek()) && in.Peek() >= 0) {
+    if (root.name.size() == kMaxName) return false;
+    root.name.push_back(static_cast<char>(in.Next()));
+  }
+  const size_t colon = root.name.find(':');
+  if (colon != std::string::npos) root.prefix = root.name.substr(0, colon);
+  if (root.name.substr(colon == std::string::npos ? 0 : colon + 1) != "svg") return false;
   for (;;) {
     const bool spaced = IsSpace(in.Peek());
     in.SkipSpace();
     if (in.Take("/>")) {
-      selfClosed = true;
-      break;
+      root.selfClosed = true;
+      return true;
     }
-    if (in.Take(">")) break;
+    if (in.Take(">")) return true;
     // Attributes stand apart from the name and from each other.
-    if (!spaced || IsNameEnd(in.Peek()) || attributes.size() == kMaxAttributes) {
-      return std::nullopt;
-    }
+    if (!spaced || IsNameEnd(in.Peek()) || root.attributes.size() == kMaxAttributes) return false;
     Attribute attribute;
     while (!IsNameEnd(in.Peek())) {
-      if (in.Peek() < 0 || attribute.name.size() == kMaxName) return std::nullopt;
+      if (in.Peek() < 0 || attribute.name.size() == kMaxName) return false;
       attribute.name.push_back(static_cast<char>(in.Next()));
     }
     in.SkipSpace();
-    if (!in.Take("=")) return std::nullopt;
+    if (!in.Take("=")) return false;
     in.SkipSpace();
     const int quote = in.Next();
-    if (quote != '"' && quote != '\'') return std::nullopt;
-    if (!ReadValue(in, quote, attribute.value, attribute.kept)) return std::nullopt;
-    for (const Attribute& earlier : attributes) {
-      if (earlier.name == attribute.name) return std::nullopt;  // not well-formed XML
-    }
-    attributes.push_back(std::move(attribute));
+    if (quote != '"' && quote != '\'') return false;
+    if (!ReadValue(in, quote, attribute.value, attribute.kept)) return false;
+    if (root.Find(attribute.name) != nullptr) return false;  // not well-formed XML
+    root.attributes.push_back(std::move(attribute));
   }
-  auto find = [&](std::string_view name) -> const Attribute* {
-    for (const Attribute& attribute : attributes) {
-      if (attribute.name == name) return &attribute;
-    }
-    return nullptr;
-  };
-  const Attribute* ns = find(prefix.empty() ? "xmlns" : "xmlns:" + prefix);
-  if (ns == nullptr || !ns->kept || ns->value != kSvgNamespace) return std::nullopt;
-  if (!selfClosed && !EndsWithEndTag(reader, rootName)) return std::nullopt;
+}
 
-  auto kept = [&](std::string_view name) -> const std::string* {
-    const Attribute* attribute = find(name);
-    return attribute == nullptr ? nullptr : &attribute->value;
-  };
+// The size the root's width, height and viewBox give, as Chromium lays the picture out.
+std::optional<PictureSize> SizeOfRoot(const RootTag& root) {
   for (std::string_view name : {"width", "height", "viewBox", "preserveAspectRatio"}) {
-    const Attribute* attribute = find(name);
+    const Attribute* attribute = root.Find(name);
     if (attribute != nullptr && !attribute->kept) return std::nullopt;
   }
   double width = 0, height = 0;
-  const Length widthGiven = ReadLength(kept("width"), width);
-  const Length heightGiven = ReadLength(kept("height"), height);
+  const Length widthGiven = ReadLength(root.Value("width"), width);
+  const Length heightGiven = ReadLength(root.Value("height"), height);
   if (widthGiven == Length::kUnknowable || heightGiven == Length::kUnknowable) return std::nullopt;
-  const double ratio = ViewBoxRatio(kept("viewBox"));
+  const double ratio = ViewBoxRatio(root.Value("viewBox"));
   if (ratio > 0) {
     // Without a proportion to keep, Chromium's sizes here follow rules not worked out for this
     // reader.
-    const std::string* aspect = kept("preserveAspectRatio");
+    const std::string* aspect = root.Value("preserveAspectRatio");
     if (aspect != nullptr && Trim(*aspect).substr(0, 4) == "none") return std::nullopt;
   }
   const bool haveWidth = widthGiven == Length::kAbsolute;
@@ -399,6 +401,19 @@ std::optional<PictureSize> ReadSvgSize(ByteSource& source) {
     return std::nullopt;
   }
   return PictureSize{static_cast<int32_t>(roundedWidth), static_cast<int32_t>(roundedHeight)};
+}
+
+}  // namespace
+
+std::optional<PictureSize> ReadSvgSize(ByteSource& source) {
+  ForwardReader reader(source);
+  Scanner in(reader);
+  RootTag root;
+  if (!SkipPrologue(in) || !ReadRootTag(in, root)) return std::nullopt;
+  const Attribute* ns = root.Find(root.prefix.empty() ? "xmlns" : "xmlns:" + root.prefix);
+  if (ns == nullptr || !ns->kept || ns->value != kSvgNamespace) return std::nullopt;
+  if (!root.selfClosed && !EndsWithEndTag(reader, root.name)) return std::nullopt;
+  return SizeOfRoot(root);
 }
 
 }  // namespace ostrabel

@@ -74,6 +74,20 @@ class WebpWalk {
   Step Frame(int64_t& at, int64_t end, Size64& size, bool& found);
   std::optional<PictureSize> Extended(const Chunk& vp8x);
 
+  // What the chunks after VP8X have shown so far.
+  struct Extension {
+    Size64 canvas;
+    bool animation = false;  // the VP8X flag
+    bool anim = false;       // an ANIM chunk seen
+    int frames = 0;
+  };
+  // A still picture's frame at `at`, which moves past it: one frame, at the top level, exactly
+  // the canvas.
+  Step StillFrame(int64_t& at, Extension& extension);
+  // An ANMF chunk's frame, inside the canvas; `at` moves to the bytes after the frame's image,
+  // which are read as chunks of their own.
+  Step AnimationFrame(const Chunk& chunk, int64_t next, Extension& extension, int64_t& at);
+
   ForwardReader& reader_;
   int64_t riffEnd_ = 0;  // where the RIFF chunk says the file ends
   int64_t dataEnd_ = 0;  // where the bytes at hand end: the RIFF end or the file's, the nearer
@@ -154,6 +168,46 @@ Step WebpWalk::Frame(int64_t& at, int64_t end, Size64& size, bool& found) {
   return at > dataEnd_ ? Step::kMore : Step::kOk;
 }
 
+Step WebpWalk::StillFrame(int64_t& at, Extension& extension) {
+  if (extension.anim || extension.animation || extension.frames > 0) return Step::kError;
+  Size64 size;
+  bool found = false;
+  const Step step = Frame(at, riffEnd_, size, found);
+  if (step == Step::kError) return step;
+  if (found && (size.width != extension.canvas.width || size.height != extension.canvas.height)) {
+    return Step::kError;
+  }
+  if (step == Step::kMore) return step;
+  if (!found) return Step::kError;
+  ++extension.frames;
+  return Step::kOk;
+}
+
+Step WebpWalk::AnimationFrame(const Chunk& chunk, int64_t next, Extension& extension, int64_t& at) {
+  if (!extension.anim || chunk.size < kAnmfHeader) return Step::kError;
+  unsigned char header[kAnmfHeader];
+  if (dataEnd_ - chunk.payload < static_cast<int64_t>(kAnmfHeader) ||
+      !reader_.MoveTo(chunk.payload) || !reader_.Read(header, sizeof header)) {
+    return Step::kMore;
+  }
+  const uint64_t x = uint64_t{Le24(header)} * 2;
+  const uint64_t y = uint64_t{Le24(header + 3)} * 2;
+  Size64 size{uint64_t{Le24(header + 6)} + 1, uint64_t{Le24(header + 9)} + 1};
+  if (size.width * size.height >= kMaxImageArea) return Step::kError;
+  int64_t inner = chunk.payload + kAnmfHeader;
+  bool found = false;
+  const Step step = Frame(inner, next, size, found);
+  if (step == Step::kError) return step;
+  if (found && extension.animation &&
+      (x + size.width > extension.canvas.width || y + size.height > extension.canvas.height)) {
+    return Step::kError;
+  }
+  if (step == Step::kMore) return step;
+  if (found && extension.animation) ++extension.frames;
+  at = inner;
+  return Step::kOk;
+}
+
 std::optional<PictureSize> WebpWalk::Extended(const Chunk& vp8x) {
   if (vp8x.size < kVp8xPayload) return std::nullopt;
   unsigned char payload[kVp8xPayload];
@@ -162,83 +216,42 @@ std::optional<PictureSize> WebpWalk::Extended(const Chunk& vp8x) {
     return std::nullopt;
   }
   const uint8_t flags = payload[0];
-  const Size64 canvas{uint64_t{Le24(payload + 4)} + 1, uint64_t{Le24(payload + 7)} + 1};
+  Extension extension;
+  extension.canvas = Size64{uint64_t{Le24(payload + 4)} + 1, uint64_t{Le24(payload + 7)} + 1};
+  const Size64& canvas = extension.canvas;
   if (canvas.width * canvas.height >= kMaxImageArea) return std::nullopt;
   if ((flags & ~kValidFlags) != 0) return std::nullopt;
-  const bool animation = (flags & kAnimationFlag) != 0;
+  extension.animation = (flags & kAnimationFlag) != 0;
 
-  int frames = 0;
-  bool anim = false;
   bool complete = true;  // false once the file ends before the RIFF chunk does
   int64_t at = vp8x.payload + static_cast<int64_t>(vp8x.padded);
   for (int chunks = 0; at < riffEnd_ && chunks < kMaxChunks; ++chunks) {
     Chunk chunk;
-    const Step read = ReadChunk(at, chunk);
-    if (read == Step::kError) return std::nullopt;
-    if (read == Step::kMore) {
+    Step step = ReadChunk(at, chunk);
+    if (step == Step::kOk) {
+      const int64_t next = chunk.payload + static_cast<int64_t>(chunk.padded);
+      if (chunk.fourcc == kVp8x) return std::nullopt;
+      if (chunk.fourcc == kAlph || chunk.fourcc == kVp8 || chunk.fourcc == kVp8l) {
+        step = StillFrame(at, extension);
+      } else if (chunk.fourcc == kAnmf) {
+        step = AnimationFrame(chunk, next, extension, at);
+      } else {
+        if (chunk.fourcc == kAnim) {
+          if (chunk.size < kAnimPayload) return std::nullopt;
+          extension.anim = true;
+        }
+        step = next > dataEnd_ ? Step::kMore : Step::kOk;
+        at = next;
+      }
+    }
+    if (step == Step::kError) return std::nullopt;
+    if (step == Step::kMore) {
       complete = false;
       break;
     }
-    const int64_t next = chunk.payload + static_cast<int64_t>(chunk.padded);
-    if (chunk.fourcc == kVp8x) return std::nullopt;
-    if (chunk.fourcc == kAlph || chunk.fourcc == kVp8 || chunk.fourcc == kVp8l) {
-      // A still picture: one frame, at the top level, exactly the canvas.
-      if (anim || animation || frames > 0) return std::nullopt;
-      Size64 size;
-      bool found = false;
-      const Step step = Frame(at, riffEnd_, size, found);
-      if (step == Step::kError) return std::nullopt;
-      if (found && (size.width != canvas.width || size.height != canvas.height)) {
-        return std::nullopt;
-      }
-      if (step == Step::kMore) {
-        complete = false;
-        break;
-      }
-      if (!found) return std::nullopt;
-      ++frames;
-      continue;
-    }
-    if (chunk.fourcc == kAnim) {
-      if (chunk.size < kAnimPayload) return std::nullopt;
-      anim = true;
-    } else if (chunk.fourcc == kAnmf) {
-      if (!anim || chunk.size < kAnmfHeader) return std::nullopt;
-      unsigned char header[kAnmfHeader];
-      if (dataEnd_ - chunk.payload < static_cast<int64_t>(kAnmfHeader) ||
-          !reader_.MoveTo(chunk.payload) || !reader_.Read(header, sizeof header)) {
-        complete = false;
-        break;
-      }
-      const uint64_t x = uint64_t{Le24(header)} * 2;
-      const uint64_t y = uint64_t{Le24(header + 3)} * 2;
-      Size64 size{uint64_t{Le24(header + 6)} + 1, uint64_t{Le24(header + 9)} + 1};
-      if (size.width * size.height >= kMaxImageArea) return std::nullopt;
-      int64_t inner = chunk.payload + kAnmfHeader;
-      bool found = false;
-      const Step step = Frame(inner, next, size, found);
-      if (step == Step::kError) return std::nullopt;
-      if (found && animation &&
-          (x + size.width > canvas.width || y + size.height > canvas.height)) {
-        return std::nullopt;
-      }
-      if (step == Step::kMore) {
-        complete = false;
-        break;
-      }
-      if (found && animation) ++frames;
-      // Bytes of the frame after its image are read as chunks of their own.
-      at = inner;
-      continue;
-    }
-    if (next > dataEnd_) {
-      complete = false;
-      break;
-    }
-    at = next;
   }
   // A whole file needs a frame; a cut one is shown on its canvas as far as it goes.
-  if (complete && frames == 0) return std::nullopt;
+  if (complete && extension.frames == 0) return std::nullopt;
   if (!WithinBrowserPixelLimit(canvas.width, canvas.height)) return std::nullopt;
   return PictureSize{static_cast<int32_t>(canvas.width), static_cast<int32_t>(canvas.height)};
 }
