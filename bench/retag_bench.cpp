@@ -1,9 +1,11 @@
-// RetagLine on short lines and on one long line with many tags, with pictures measured by a fake,
-// so only the text work is timed.
+// RetagLine on short lines and on one long line with many tags, and RetagDocument on a page of
+// ordinary text, with pictures measured by a fake, so only the text work is timed.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "document/line_store.h"
+#include "document/retag.h"
 #include "support/fake_measure.h"
 #include "support/retag_line.h"
 
@@ -64,5 +66,40 @@ void BM_RetagLineLong(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_RetagLineLong)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A page of ordinary text: 8 MB of paragraphs in LF lines, a few inline tags in each and an IMG
+// tag every 40 lines. The whole document is read as a run reads it.
+std::string OrdinaryPage() {
+  const std::string sentence =
+      "The quick brown fox jumps over the lazy dog, and the dog, being lazy, lets it be. ";
+  std::string page = "<!DOCTYPE html>\n<html><head><title>Text</title></head><body>\n";
+  for (int line = 0; page.size() < (8 << 20); ++line) {
+    page += "<p>";
+    for (int i = 0; i < 6; ++i) page += sentence;
+    page += (line % 40 == 0) ? "<img src=\"images/a.gif\" alt=\"x\">" : "<b>bold</b> words.";
+    page += "</p>\n";
+  }
+  page += "</body></html>\n";
+  return page;
+}
+
+void BM_RetagDocumentText(benchmark::State& state) {
+  const std::string page = OrdinaryPage();
+  FakeMeasure measure = FixedMeasure();
+  RetagContext context{false, false, measure};
+  for (auto _ : state) {
+    state.PauseTiming();  // the copy of the page is not the tag reading
+    ostrabel::Document document;
+    ostrabel::SplitText(page, document);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ostrabel::RetagDocument(document, context));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_RetagDocumentText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
