@@ -70,12 +70,14 @@ class Page:
         around = self.rng.choice(["", "", "", " ", self.end()])
         return name + around + "=" + around + self.quote(value)
 
-    def img(self, name=None, src=None):
+    def img(self, name=None, src=None, srcset=None):
         rng = self.rng
         attrs = []
+        if srcset is not None:
+            attrs.append(("srcset", srcset))
         if src is None:
             src = rng.choice(SOURCES)
-        if rng.random() < 0.93:
+        if srcset is not None or rng.random() < 0.93:
             attrs.append(("src", src))
         r = rng.random()
         if r < 0.15:
@@ -96,7 +98,10 @@ class Page:
         if rng.random() < 0.15:
             attrs.append(("border", rng.choice(["", "0", "2"])))
         if rng.random() < 0.1:
+            # A second of a name: the first counts, in a browser and in the run.
             attrs.append((rng.choice(["src", "alt", "width"]), rng.choice(["b.png", "dup", "7"])))
+            if srcset is not None:
+                attrs = [a for a in attrs if a[0] != "src" or a[1] == src]
         rng.shuffle(attrs)
         name = name or rng.choice(["img", "img", "IMG", "Img"])
         text = "<" + name
@@ -116,7 +121,7 @@ class Page:
         if r < 0.2:
             return '<img src="a.gif" srcset="b.png 1x">'
         if r < 0.35:
-            return self.img(src="c1.png")[:-1] + ' srcset="c2.png 2x">'
+            return self.img(src="c1.png", srcset="c2.png 2x")
         if r < 0.45:
             return '<img srcset="c1.png, c2.png 2x" alt=x>'
         if r < 0.55:

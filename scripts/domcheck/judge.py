@@ -31,15 +31,57 @@ def _without_tags(text):
     return _TAG_TEXT.sub("<img>", text)
 
 
-# The IMG tags of a page's bytes, as they may stand before and after a run.
-_TAG = re.compile(rb"<(?:img|image)(?=[\t\n\f\r />])(?:\"[^\"]*\"|'[^']*'|[^>\"'])*>", re.I)
+def _tag_end(data, at):
+    """Where the tag whose attributes start at `at` ends (its '>'), read by a browser's rules:
+    quotes open only where a value begins. None when the text ends first."""
+    state = "before-name"
+    n = len(data)
+    while at < n:
+        c = data[at:at + 1]
+        if state == "double":
+            state = "after-quoted" if c == b'"' else state
+        elif state == "single":
+            state = "after-quoted" if c == b"'" else state
+        elif c == b">":
+            return at
+        elif state == "before-value":
+            state = {b'"': "double", b"'": "single"}.get(c, "before-value" if c in _BLANKS
+                                                           else "unquoted")
+        elif state == "unquoted":
+            state = "before-name" if c in _BLANKS else state
+        elif state in ("name", "after-name"):
+            state = ("after-name" if c in _BLANKS else "before-name" if c == b"/" else
+                     "before-value" if c == b"=" else "name")
+        else:  # before-name, after-quoted
+            state = "before-name" if c in _BLANKS or c == b"/" else "name"
+        at += 1
+    return None
+
+
+_BLANKS = (b" ", b"\t", b"\n", b"\f", b"\r")
+_TAG_START = re.compile(rb"<(?:img|image)(?=[\t\n\f\r /])", re.I)
+
+
+def _split_tags(data):
+    """The text between the IMG tags, each tag read to its '>' as a browser reads it."""
+    parts, at = [], 0
+    for found in _TAG_START.finditer(data):
+        if found.start() < at:
+            continue
+        end = _tag_end(data, found.end())
+        if end is None:
+            break
+        parts.append(data[at:found.start()])
+        at = end + 1
+    parts.append(data[at:])
+    return parts
 
 
 def compare_bytes(before, after):
     """With every IMG tag cut out, the pages are the same, and hold as many IMG tags."""
     if before == after:
         return []
-    old, new = _TAG.split(before), _TAG.split(after)
+    old, new = _split_tags(before), _split_tags(after)
     if old == new:
         return []
     for index, (x, y) in enumerate(zip(old, new)):
@@ -74,6 +116,21 @@ def _srcset_widths(srcset):
     return srcset is not None and re.search(r"\d\s*w\s*(,|$)", srcset) is not None
 
 
+def _density_one(srcset):
+    """Whether a srcset of densities has a candidate of density 1 (1x, or no descriptor)."""
+    for candidate in re.split(r",(?:\s|$)", srcset):
+        parts = candidate.split()
+        if len(parts) == 1:
+            return True
+        if len(parts) == 2 and parts[1].endswith("x"):
+            try:
+                if float(parts[1][:-1]) == 1:
+                    return True
+            except ValueError:
+                pass
+    return False
+
+
 def compare_img(before, after, shown, options, scripts):
     """One IMG element before and after a run; `shown` is what the browser shows after it."""
     problems, notes = [], []
@@ -81,7 +138,11 @@ def compare_img(before, after, shown, options, scripts):
     retag_all = "/r" in options
     alt_from_name = "/a" in options
     src = old.get("src", "")
-    fixed = shown["sourced"] or _srcset_widths(old.get("srcset"))
+    srcset = old.get("srcset")
+    # The browser sizes the picture itself: a picture with a source, a srcset by width, or one of
+    # densities that holds no density 1 where the IMG has no src to be it.
+    fixed = shown["sourced"] or _srcset_widths(srcset) or (
+        srcset is not None and not _density_one(srcset) and not src.strip())
     spacer = "SPACE.GIF" in src.upper()
     # The sizes: kept, or written as the picture shows.
     given = {k: old.get(k) or "" for k in ("width", "height")}
@@ -179,11 +240,18 @@ def compare_dom(before, after, options, scripts, roots):
                                          f"{y['v']!r:.200}"))
         elif x["k"] == "e" and "img" in x:
             shown = dict(after["images"][y["img"]])
-            for key in ("current",):
-                old = before["images"][x["img"]][key].replace(roots[0], "")
-                new = shown[key].replace(roots[1], "")
-                if old != new and not shown["beforeBase"]:
-                    problems.append(("img-src", f"{old!r} -> {new!r}"))
+            was = before["images"][x["img"]]
+            # The picture shown: the same file where the tag names one, the same size where a
+            # srcset lets the browser choose among candidates (it may take one it holds already).
+            old = was["current"].replace(roots[0], "")
+            new = shown["current"].replace(roots[1], "")
+            if "srcset" in dict(x["a"]):
+                if (was["loaded"], was["natural"]) != (shown["loaded"], shown["natural"]):
+                    problems.append(("img-src", f"{old!r} ({was['natural']}) -> {new!r} "
+                                                f"({shown['natural']})"))
+            elif was["loaded"] != shown["loaded"] or (
+                    was["loaded"] and old != new and not shown["beforeBase"]):
+                problems.append(("img-src", f"{old!r} -> {new!r}"))
             found, noted = compare_img(x, y, shown, options, scripts)
             problems += found
             notes += noted
