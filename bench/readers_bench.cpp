@@ -84,7 +84,7 @@ void ProbeFile(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
     // A new measure each time: one would remember the picture after the first probe.
     ostrabel::ProbingMeasure measure(*files, report, ostrabel::kDefaultPixelsPerInch);
-    auto size = measure.ProbeImageSize(file);
+    auto size = measure.ProbeImageSize({file, file});
     benchmark::DoNotOptimize(size);
   }
 }

@@ -1,7 +1,8 @@
-// The line store on arbitrary bytes: splitting, joining and splitting again gives the same lines
-// and the same tail, and joining is then stable. Loading the bytes from a document must give what
-// splitting gives, and saving must write what joining gives, in pieces of the announced size,
-// also with lines replaced and after starting over.
+// The line store on arbitrary bytes: with nothing edited every byte comes back as it was and the
+// document is not written; with edits (some over line ends, some taking bytes out, some inserting)
+// the save writes the read bytes with exactly those edits spliced in, the tail from the first SUB
+// on untouched, in pieces of the announced size, also after starting over, from memory or from a
+// spill file.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -32,6 +33,7 @@ class BytesDocument final : public ostrabel::DocumentFile {
     return std::make_unique<StringSpill>();
   }
   void Replace(ostrabel::ContentSource& content) override {
+    replaced = true;
     for (int pass = 0; pass < 2; ++pass) {
       content.Rewind();
       written.clear();
@@ -43,6 +45,7 @@ class BytesDocument final : public ostrabel::DocumentFile {
   }
   void KeepUnchanged() override { written.assign(original_); }
   std::string written;
+  bool replaced = false;
 
  private:
   std::string content_;
@@ -53,48 +56,56 @@ class BytesDocument final : public ostrabel::DocumentFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  ostrabel::Document first, second;
+  ostrabel::Document first;
   ostrabel::SplitText(std::string(bytes), first);
-  const std::vector<std::string> lines = ostrabel::test::LinesOf(first);
-  const std::string joined = ostrabel::test::SavedText(first);
-  if (joined != ostrabel::test::JoinLines(lines, ostrabel::TailOf(first))) std::abort();
-  if (first.SavedBytes != joined.size() || first.Changed != (joined != bytes)) std::abort();
-  ostrabel::SplitText(joined, second);
-  if (ostrabel::test::LinesOf(second) != lines ||
-      ostrabel::TailOf(second) != ostrabel::TailOf(first)) {
-    std::abort();
-  }
-  if (ostrabel::test::SavedText(second) != joined) std::abort();
+  if (first.Changed || first.SavedBytes != size) std::abort();
+  if (ostrabel::test::SavedText(first) != bytes) std::abort();
+  const size_t sub = bytes.find('\x1A');
+  if (ostrabel::TextOf(first) != bytes.substr(0, sub)) std::abort();
 
-  BytesDocument file(bytes);
+  BytesDocument unchanged(bytes);
   ostrabel::Document loaded;
   ostrabel::SplitText("left over", loaded);
-  ostrabel::LoadDocument(file, loaded);
-  if (ostrabel::test::LinesOf(loaded) != lines) std::abort();
+  ostrabel::LoadDocument(unchanged, loaded);
+  ostrabel::SaveDocument(unchanged, loaded);
+  if (unchanged.replaced || unchanged.written != bytes) std::abort();
+
+  // Edits placed by the bytes themselves: at every '<' of the text up to the next '>' (line ends
+  // inside or not), the tag is replaced by a text derived from it, longer, shorter or empty; at
+  // every CR a text is inserted before it.
+  BytesDocument file(bytes);
+  ostrabel::Document edited;
+  ostrabel::LoadDocument(file, edited);
   // A small bound, so edits go to the spill file and are read back through a small window.
-  loaded.Edits.Clear([&file] { return file.OpenSpill(); }, 256);
-  // Every other line replaced by a text derived from it, of another length; some others edited
-  // in two places, one edit taking bytes out.
-  std::vector<std::string> expected = lines;
-  ostrabel::LineWalk walk(ostrabel::TextOf(loaded));
-  size_t start, index = 0;
-  std::string_view line;
-  while (walk.Next(start, line)) {
-    if (index % 2 == 1) {
-      std::string text = "<" + std::string(line) + std::string(index % 7, '=');
-      expected[index] = text;
-      ostrabel::AddEdit(loaded, start, line.size(), std::move(text));
-    } else if (index % 4 == 2 && line.size() >= 4) {
-      expected[index] = std::string(line.substr(0, 1)) + "ab" + std::string(line.substr(2, 1)) +
-                        std::string(line.substr(4));
-      ostrabel::AddEdit(loaded, start + 1, 1, "ab");
-      ostrabel::AddEdit(loaded, start + 3, 1, "");
+  edited.Edits.Clear([&file] { return file.OpenSpill(); }, 256);
+  const std::string_view text = ostrabel::TextOf(edited);
+  std::string expected;
+  size_t copied = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r') {
+      const std::string inserted(at % 5, 'i');
+      expected.append(text.substr(copied, at - copied)).append(inserted);
+      copied = at;
+      ostrabel::AddEdit(edited, at, 0, inserted);
+    } else if (text[at] == '<') {
+      const size_t close = text.find('>', at);
+      if (close == std::string_view::npos) break;
+      const std::string_view tag = text.substr(at, close + 1 - at);
+      const std::string replacement = at % 3 == 0   ? std::string()
+                                      : at % 3 == 1 ? "[" + std::string(tag) + "]"
+                                                    : std::string(tag.substr(0, 1));
+      expected.append(text.substr(copied, at - copied)).append(replacement);
+      copied = close + 1;
+      ostrabel::AddEdit(edited, at, tag.size(), replacement);
+      at = close;
     }
-    ++index;
   }
-  ostrabel::SaveDocument(file, loaded);
-  if (file.written != ostrabel::test::JoinLines(expected, ostrabel::TailOf(first))) std::abort();
+  expected.append(bytes.substr(copied));
+  ostrabel::SaveDocument(file, edited);
+  if (edited.Changed != !edited.Edits.Empty()) std::abort();
+  if (file.written != (edited.Changed ? expected : std::string(bytes))) std::abort();
+  if (edited.Changed && (!file.replaced || edited.SavedBytes != expected.size())) std::abort();
   // Saving leaves the document as it was.
-  if (ostrabel::test::LinesOf(loaded) != expected) std::abort();
+  if (edited.Changed && ostrabel::test::SavedText(edited) != expected) std::abort();
   return 0;
 }

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ostrabel::ProbingMeasure measure(files, report, 96);
   std::optional<ostrabel::PictureSize> got;
   try {
-    got = measure.ProbeImageSize(pick.name);
+    got = measure.ProbeImageSize({pick.name, pick.name});
   } catch (const ostrabel::Failure&) {
     // Only the picture loader's readers may refuse a file, and only under the seven names.
     if (!alwaysMeasured) std::abort();

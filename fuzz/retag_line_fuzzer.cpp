@@ -1,9 +1,11 @@
-// Rewriting the IMG tags of one arbitrary line, with a stand-in for measuring pictures.
-// Beside crashes and sanitizer reports it checks what must hold for any line: an unchanged line
-// leaves the output alone, no '>' is added or lost, and the rewritten line holds exactly as many
-// IMG tags as the rewriting met. The input also follows "<img" as one tag's attributes: read by
-// a browser's rules (the small tokenizer below), the rewritten tag holds the original's other
-// attributes, same names and values in the same order, after the five in their order.
+// Rewriting the IMG tags of an arbitrary text (a page: line ends, comments, scripts, foreign
+// content, bases and pictures all come from the input), with a stand-in for measuring pictures.
+// Beside crashes and sanitizer reports it checks what must hold for any page: an unchanged page
+// leaves the output alone, no '>' is added or lost, the rewritten page holds exactly as many IMG
+// tags as the rewriting met, and rewriting it again changes nothing. The input also follows
+// "<img" as one tag's attributes: read by a browser's rules (the small tokenizer below), whole,
+// '>' inside quoted values or not, the rewritten tag holds the original's other attributes, same
+// names and values in the same order, after the five in their order.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/img_tag.h"
+#include "document/tokenizer.h"
 #include "support/retag_line.h"
 
 namespace {
@@ -20,21 +24,19 @@ namespace {
 // "not found" and leaves the numbers empty.
 class StandInMeasure final : public ostrabel::PictureMeasure {
  public:
-  std::optional<ostrabel::PictureSize> ProbeImageSize(const std::string& fileName) override {
-    if (fileName.empty()) return std::nullopt;
-    return ostrabel::PictureSize{static_cast<int32_t>(fileName.size()),
-                                 static_cast<unsigned char>(fileName.back())};
+  std::optional<ostrabel::PictureSize> ProbeImageSize(
+      const ostrabel::PictureName& picture) override {
+    const std::string_view path = picture.Path;
+    if (path.empty()) return std::nullopt;
+    return ostrabel::PictureSize{static_cast<int32_t>(path.size()),
+                                 static_cast<unsigned char>(path.back())};
   }
-  int64_t PictureFileBytes(const std::string& fileName) override {
+  int64_t PictureFileBytes(const std::string& path) override {
     ++tags;
-    return static_cast<int64_t>(fileName.size()) * 1021;
+    return static_cast<int64_t>(path.size()) * 1021;
   }
   int tags = 0;
 };
-
-size_t Count(std::string_view text, char c) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), c));
-}
 
 bool Blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
@@ -47,9 +49,8 @@ struct HtmlAttribute {
 };
 
 struct HtmlTag {
-  bool complete = false;       // a '>' outside quotes ended it
-  bool closeInQuotes = false;  // a '>' stood inside a quoted value on the way
-  size_t end = 0;              // the position of that '>'
+  bool complete = false;  // a '>' outside quotes ended it
+  size_t end = 0;         // the position of that '>'
   std::vector<HtmlAttribute> attributes;
 };
 
@@ -84,7 +85,6 @@ HtmlTag ReadStartTag(std::string_view s) {
         const size_t close = s.find(s[i], i + 1);
         if (close == std::string_view::npos) return tag;
         attribute.value = s.substr(i + 1, close - i - 1);
-        if (attribute.value.find('>') != std::string::npos) tag.closeInQuotes = true;
         i = close + 1;
       } else {
         while (i < s.size() && !Blank(s[i]) && s[i] != '>') attribute.value += s[i++];
@@ -112,8 +112,8 @@ std::string FirstWritten(const HtmlTag& tag, const char* name) {
   return {};
 }
 
-// One tag: "<img" and the input. Rewritten exactly when a browser reads an IMG tag that closes
-// with every quoted value closed before its '>'; otherwise its bytes stay.
+// One tag: "<img" and the input. Rewritten exactly when a browser reads an IMG tag that closes;
+// otherwise its bytes stay.
 void CheckOneTag(std::string_view input, bool retagAll, bool altFromName) {
   const std::string line = "<img" + std::string(input);
   const HtmlTag original = ReadStartTag(line);
@@ -128,7 +128,7 @@ void CheckOneTag(std::string_view input, bool retagAll, bool altFromName) {
     return;
   }
   const std::string_view after = changed ? std::string_view(rewritten) : std::string_view(line);
-  if (!isImg || original.closeInQuotes) {
+  if (!isImg) {
     if (after.substr(0, original.end + 1) != std::string_view(line).substr(0, original.end + 1)) {
       std::abort();
     }
@@ -157,36 +157,76 @@ void CheckOneTag(std::string_view input, bool retagAll, bool altFromName) {
   if (!altFromName && again.attributes[3].value != FirstWritten(original, "alt")) std::abort();
 }
 
+// Every edit of the page's rewriting, in order.
+class RecordedEdits final : public ostrabel::EditSink {
+ public:
+  struct Entry {
+    size_t start, oldLength;
+    std::string text;
+  };
+  void Edit(size_t start, size_t oldLength, std::string_view text) override {
+    entries.push_back({start, oldLength, std::string(text)});
+  }
+  std::vector<Entry> entries;
+};
+
+bool StartsWithImgName(std::string_view tag) {
+  for (std::string_view name : {std::string_view("img"), std::string_view("image")}) {
+    if (tag.size() > name.size() && Blank(tag[name.size()]) != (tag[name.size()] == '/')) {
+      bool same = true;
+      for (size_t i = 0; i < name.size(); ++i) {
+        same = same && std::tolower(static_cast<unsigned char>(tag[i])) == name[i];
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// The page rewritten: each edit replaces an IMG tag (between its '<' and '>') by a tag that a
+// browser reads to exactly its own '>', the edits in order and apart; the page with the edits in
+// place is rewritten to itself again, over as many tags.
+std::string CheckPage(std::string_view page, bool retagAll, bool altFromName, int& tags) {
+  StandInMeasure measure;
+  ostrabel::RetagContext context{retagAll, altFromName, measure};
+  ostrabel::ImgTagRewriter rewriter(context, ostrabel::FirstBaseHref(page));
+  RecordedEdits edits;
+  ostrabel::ScanPage(page, rewriter, edits);
+  std::string rewritten;
+  size_t copied = 0;
+  for (const RecordedEdits::Entry& edit : edits.entries) {
+    if (edit.start < copied + 1 || page[edit.start - 1] != '<') std::abort();
+    if (edit.start + edit.oldLength >= page.size() || page[edit.start + edit.oldLength] != '>') {
+      std::abort();
+    }
+    if (!StartsWithImgName(page.substr(edit.start, edit.oldLength))) std::abort();
+    if (!edit.text.starts_with("IMG ")) std::abort();
+    const std::string alone = "<" + edit.text + ">";
+    const HtmlTag read = ReadStartTag(alone);
+    if (!read.complete || read.end + 1 != alone.size()) std::abort();
+    rewritten.append(page.substr(copied, edit.start - copied)).append(edit.text);
+    copied = edit.start + edit.oldLength;
+  }
+  rewritten.append(page.substr(copied));
+  if (edits.entries.empty() && measure.tags != 0 && rewritten != page) std::abort();
+  tags = measure.tags;
+  return rewritten;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // The first byte picks the options, the rest is the line.
+  // The first byte picks the options, the rest is the page.
   const bool retagAll = data[0] & 1;
   const bool altFromName = data[0] & 2;
-  const std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
-  CheckOneTag(line, retagAll, altFromName);
+  const std::string_view page(reinterpret_cast<const char*>(data + 1), size - 1);
+  CheckOneTag(page, retagAll, altFromName);
 
-  StandInMeasure measure;
-  ostrabel::ByteTotal imageBytes = 0;
-  ostrabel::RetagContext context{retagAll, altFromName, measure};
-  std::string rewritten = "untouched";
-  const bool changed = ostrabel::test::RetagLine(line, context, rewritten, imageBytes);
-  if (!changed) {
-    if (rewritten != "untouched" || imageBytes != 0 || measure.tags != 0) std::abort();
-    return 0;
-  }
-  if (measure.tags == 0) std::abort();
-  // A '<' may stand in a value, which the rewriting may drop (a later duplicate, a measured
-  // size) or repeat (an alt made from the name); a '>' never stands in a rewritten tag's value.
-  if (Count(rewritten, '>') != Count(line, '>')) std::abort();
-  // A rewritten tag is an IMG tag again, and no new one appears.
-  StandInMeasure again;
-  ostrabel::ByteTotal againBytes = 0;
-  ostrabel::RetagContext againContext{retagAll, altFromName, again};
-  std::string twice;
-  if (!ostrabel::test::RetagLine(rewritten, againContext, twice, againBytes) ||
-      again.tags != measure.tags) {
+  int tags = 0;
+  const std::string rewritten = CheckPage(page, retagAll, altFromName, tags);
+  int tagsAgain = 0;
+  if (CheckPage(rewritten, retagAll, altFromName, tagsAgain) != rewritten || tagsAgain != tags) {
     std::abort();
   }
   return 0;

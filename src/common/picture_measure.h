@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/picture_size.h"
 
@@ -14,14 +15,22 @@ namespace ostrabel {
 // it.
 using ByteTotal = __int128;
 
+// A picture as a tag names it: the name as the page writes it, which the report shows, and the
+// file a browser reads for it (references decoded, blanks dropped, the base's folder applied),
+// relative to the page's folder.
+struct PictureName {
+  std::string_view Written;
+  std::string_view Path;
+};
+
 class PictureMeasure {
  public:
   virtual ~PictureMeasure() = default;
-  // Measures the picture a tag names and reports the outcome; nothing when the picture cannot be
-  // measured (not found, not supported, not a picture).
-  virtual std::optional<PictureSize> ProbeImageSize(const std::string& fileName) = 0;
-  // The size in bytes of the picture file, or 0 when the name fails the existence test.
-  virtual int64_t PictureFileBytes(const std::string& fileName) = 0;
+  // Measures the picture and reports the outcome under its written name; nothing when the
+  // picture cannot be measured (not found, not supported, not a picture).
+  virtual std::optional<PictureSize> ProbeImageSize(const PictureName& picture) = 0;
+  // The size in bytes of the picture file at `path`, or 0 when it fails the existence test.
+  virtual int64_t PictureFileBytes(const std::string& path) = 0;
 };
 
 }  // namespace ostrabel

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "document/character_references.h"
 #include "document/size_decision.h"
 
 namespace ostrabel {
@@ -46,6 +47,7 @@ std::string_view AltFromPictureName(std::string_view src) {
 // blank. Views into the tag text.
 struct SortedAttributes {
   std::optional<std::string_view> Src, Width, Height, Alt, Border;
+  std::optional<std::string_view> Srcset;  // the first srcset, one of the others
   std::string Rest;
   bool RestEndsBare = false;  // the last of the others is a name without a value
   bool SelfClosing = false;   // a loose slash stood last
@@ -74,12 +76,39 @@ void Sort(std::string_view token, SortedAttributes& tag) {
     if (!*field) *field = attribute.Value;
     return;
   }
+  if (!tag.Srcset && EqualsUpper(attribute.Name, "SRCSET")) tag.Srcset = attribute.Value;
   // A name that begins with '=' after a bare name would become that name's value once the
   // attribute between them is gone; a loose slash keeps them apart, as it means nothing.
   if (token.front() == '=' && tag.RestEndsBare) tag.Rest.append(" /");
   tag.Rest.push_back(' ');
   tag.Rest.append(token);
   tag.RestEndsBare = token.find('=', 1) == std::string_view::npos;
+}
+
+// Whether the tag's text (after its name) ends in a CR, maybe with its LF, that Chromium reads as
+// the first character after an attribute (or the name): right after the blank that ended it, or
+// after a loose slash. Chromium then drops a line feed that follows the tag's '>' as if it were
+// that CR's (found by the DOM check: "<img src=a \r>\n" and "<img ismap \r>\n" lose the LF,
+// "<img src=a  \r>\n", "<img src=a\r>\n" and "<img alt=\r>\n" keep it).
+bool DropsLineFeedAfter(std::string_view t) {
+  if (t.ends_with("\r\n")) t.remove_suffix(1);
+  if (!t.ends_with('\r') || t.size() < 2) return false;
+  TagState state = TagState::TagName;
+  for (size_t i = 0; i + 2 < t.size(); ++i) state = NextTagState(state, t[i]);
+  const char last = t[t.size() - 2];
+  const TagState before = state;
+  state = NextTagState(state, last);
+  const bool between = state == TagState::BeforeName || state == TagState::AfterName;
+  return between && (before != state || last == '/');
+}
+
+// An attribute value as a browser reads it: `raw` itself when it holds no reference, else its
+// decoded text in `room`.
+std::string_view Decoded(std::string_view raw, std::string& room) {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  room.clear();
+  DecodeAttributeValue(raw, room);
+  return room;
 }
 
 // Cuts the attributes of a tag's text after its name as a browser's tokenizer does, and sorts
@@ -139,18 +168,53 @@ Attribute SplitAttribute(std::string_view token) {
   return attribute;
 }
 
-std::string_view ImgTagRewriter::Rewrite(std::string_view tagText) {
+ImgTagRewriter::ImgTagRewriter(const RetagContext& context,
+                               std::optional<std::string_view> firstBaseHref)
+    : context_(context) {
+  if (!firstBaseHref) return;
+  std::string href;
+  DecodeAttributeValue(*firstBaseHref, href);
+  // Until the base is read, a browser may take a picture's address from either folder.
+  if (ReadBase(href).Where != PictureBase::Kind::Page) base_.Where = PictureBase::Kind::Elsewhere;
+}
+
+void ImgTagRewriter::BaseHref(std::string_view href) {
+  std::string decoded;
+  DecodeAttributeValue(href, decoded);
+  base_ = ReadBase(decoded);
+}
+
+std::string_view ImgTagRewriter::ImgTag(std::string_view tagText, const ImgTagPlace& place) {
   SortedAttributes tag;
   tag.Rest.swap(rest_);  // its room, from the tag before
   tag.Rest.clear();
-  CutAttributes(tagText.substr(tagText.size() < 3 ? tagText.size() : 3), tag);
+  size_t nameEnd = 0;
+  while (nameEnd < tagText.size() && !IsSpace(tagText[nameEnd]) && tagText[nameEnd] != '/') {
+    ++nameEnd;
+  }
+  const std::string_view afterName = tagText.substr(nameEnd);
+  CutAttributes(afterName, tag);
+  // In a comment the new text must not end with "--" or "--!" before its '>': that would close
+  // the comment. What it ends with is known before anything is measured.
+  if (place.InComment && !tag.SelfClosing &&
+      (tag.Rest.ends_with("--") || tag.Rest.ends_with("--!"))) {
+    rest_.swap(tag.Rest);
+    return tagText;
+  }
 
   const std::string_view src = tag.Src.value_or("");
-  src_.assign(src);
   std::string_view alt = tag.Alt.value_or("");
   if (context_.AltFromName && alt.empty()) alt = AltFromPictureName(src);
-  DecideSizes(tag.Width.value_or(""), tag.Height.value_or(""), context_.RetagAll, src_,
-              context_.Measure, width_, height_);
+
+  // The picture the browser shows: src and srcset as it reads them, against the page's base.
+  const std::string_view decodedSrc = Decoded(src, decodedSrc_);
+  const std::string_view decodedSrcset = Decoded(tag.Srcset.value_or(""), decodedSrcset_);
+  ChooseShownPicture(src, decodedSrc, tag.Srcset.has_value(), decodedSrcset,
+                     place.InPictureWithSource, base_, shown_);
+  const PictureName picture{shown_.Written, shown_.Path};
+  DecideSizes(tag.Width.value_or(""), tag.Height.value_or(""), context_.RetagAll, src,
+              shown_.What == ShownPicture::Kind::Measured ? &picture : nullptr, context_.Measure,
+              width_, height_);
   std::string_view border = tag.Border.value_or("");
   if (border.empty()) border = "0";
 
@@ -167,9 +231,14 @@ std::string_view ImgTagRewriter::Rewrite(std::string_view tagText) {
   AppendQuoted(written_, "border", border);
   written_.append(tag.Rest);
   if (tag.SelfClosing) written_.append(" /");
+  // The page goes on as Chromium read it: a line feed it dropped after the old tag is dropped after
+  // the new one too, which " /\r" does after any attribute.
+  if (!place.InComment && place.LineFeedAfter && DropsLineFeedAfter(afterName)) {
+    written_.append(tag.SelfClosing ? "\r" : " /\r");
+  }
   rest_.swap(tag.Rest);
 
-  pictureBytes_ += context_.Measure.PictureFileBytes(src_);
+  pictureBytes_ += context_.Measure.PictureFileBytes(shown_.Path);
   return written_;
 }
 

@@ -2,10 +2,12 @@
 // quoted, followed by the tag's other attributes as they were.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/picture_measure.h"
+#include "document/shown_picture.h"
 #include "document/tokenizer.h"
 
 namespace ostrabel {
@@ -27,25 +29,33 @@ struct Attribute {
 };
 Attribute SplitAttribute(std::string_view token);
 
-// Rewrites the IMG tags of one document, measuring their pictures where the sizes call for it,
-// and adds up the sizes of the picture files they name.
-class ImgTagRewriter final : public ImgTagHandler {
+// Rewrites the IMG tags of one document, measuring the pictures the browser shows where the sizes
+// call for it, and adds up the sizes of the picture files they name.
+class ImgTagRewriter final : public TagHandler {
  public:
-  explicit ImgTagRewriter(const RetagContext& context) : context_(context) {}
+  // `firstBaseHref` is the page's first <base href> as FirstBaseHref finds it: the tags before it
+  // may be read against either folder, so their sizes are kept.
+  ImgTagRewriter(const RetagContext& context, std::optional<std::string_view> firstBaseHref);
   // The attributes are cut as a browser cuts them; of each of the five names the first counts,
-  // as there; a closing slash stays last.
-  std::string_view Rewrite(std::string_view tagText) override;
+  // as there; a closing slash stays last. In a comment, a tag whose new text would end the
+  // comment keeps its bytes, and is neither measured nor counted.
+  std::string_view ImgTag(std::string_view tagText, const ImgTagPlace& place) override;
+  // The names of the tags after it are taken from the base's folder.
+  void BaseHref(std::string_view href) override;
   // The sizes of the picture files that the tags rewritten so far name, each tag counting its
   // picture once.
   ByteTotal PictureBytes() const { return pictureBytes_; }
 
  private:
   const RetagContext& context_;
+  PictureBase base_;
   ByteTotal pictureBytes_ = 0;
   // Reused from tag to tag, so a page of many tags costs no allocation per tag once they grew.
   std::string written_;
   std::string rest_;
-  std::string src_;
+  std::string decodedSrc_;
+  std::string decodedSrcset_;
+  ShownPicture shown_;
   std::string width_;
   std::string height_;
 };

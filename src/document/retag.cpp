@@ -7,16 +7,15 @@ namespace ostrabel {
 
 namespace {
 
-// Adds the edits of one line to the document.
+// Adds the edits of the page to the document.
 class DocumentEdits final : public EditSink {
  public:
   explicit DocumentEdits(Document& document) : document_(document) {}
   void Edit(size_t start, size_t oldLength, std::string_view text) override {
     // A tag that is already as the rewrite writes it is no edit: a finished page is not written.
-    if (text == std::string_view(document_.Bytes).substr(lineStart + start, oldLength)) return;
-    AddEdit(document_, lineStart + start, oldLength, text);
+    if (text == std::string_view(document_.Bytes).substr(start, oldLength)) return;
+    AddEdit(document_, start, oldLength, text);
   }
-  size_t lineStart = 0;
 
  private:
   Document& document_;
@@ -25,15 +24,10 @@ class DocumentEdits final : public EditSink {
 }  // namespace
 
 ByteTotal RetagDocument(Document& document, const RetagContext& context) {
-  ImgTagRewriter rewriter(context);
-  ScanState state;
+  const std::string_view text = TextOf(document);
+  ImgTagRewriter rewriter(context, FirstBaseHref(text));
   DocumentEdits edits(document);
-  LineWalk walk(TextOf(document));
-  std::string_view line;
-  while (walk.Next(edits.lineStart, line)) {
-    ScanLine(line, state, rewriter, edits);
-    state.EndLine();
-  }
+  ScanPage(text, rewriter, edits);
   return rewriter.PictureBytes();
 }
 

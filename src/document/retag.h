@@ -10,9 +10,9 @@
 
 namespace ostrabel {
 
-// Rewrites every IMG tag of the document, reading its lines as a browser reads them (a tag,
-// comment or raw-text element open at a line's end goes on in the next line), and gives the sum
-// of the sizes of the picture files its tags name.
+// Rewrites every IMG tag of the document, reading its text as a browser reads it (line ends of
+// any kind are white space, nothing more), and gives the sum of the sizes of the picture files its
+// tags name.
 ByteTotal RetagDocument(Document& document, const RetagContext& context);
 
 // Each tag the rewrite changed, in order: its text before and after, both without their angle

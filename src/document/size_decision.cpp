@@ -47,14 +47,15 @@ std::optional<int64_t> Proportional(int64_t given, int32_t other, int32_t base) 
 }  // namespace
 
 void DecideSizes(std::string_view givenWidth, std::string_view givenHeight, bool retagAll,
-                 const std::string& src, PictureMeasure& measure, std::string& width,
-                 std::string& height) {
+                 std::string_view src, const PictureName* shown, PictureMeasure& measure,
+                 std::string& width, std::string& height) {
   width.assign(givenWidth);
   height.assign(givenHeight);
+  if (shown == nullptr) return;
   const bool measureAnew = retagAll && !ContainsSpacerFile(src);
   if (!measureAnew && !givenWidth.empty() && !givenHeight.empty()) return;
 
-  const std::optional<PictureSize> measured = measure.ProbeImageSize(src);
+  const std::optional<PictureSize> measured = measure.ProbeImageSize(*shown);
   if (!measured) return;  // what the tag gave still holds
   if (!measureAnew && (!givenWidth.empty() || !givenHeight.empty())) {
     // One size given: the browser scales the picture to it, keeping its proportions.

@@ -72,10 +72,11 @@ std::optional<PictureSize> ProbingMeasure::Measure(const Found& found) {
   return size;
 }
 
-std::optional<PictureSize> ProbingMeasure::ProbeImageSize(const std::string& fileName) {
+std::optional<PictureSize> ProbingMeasure::ProbeImageSize(const PictureName& picture) {
+  const std::string fileName(picture.Path);
   const std::optional<Found>& found = Locate(fileName);
   if (!found) {
-    report_.PictureNotFound(fileName);
+    report_.PictureNotFound(picture.Written);
     return std::nullopt;
   }
   auto known = pictures_.find(fileName);
@@ -84,20 +85,20 @@ std::optional<PictureSize> ProbingMeasure::ProbeImageSize(const std::string& fil
     // What was known of this name no longer holds; a failure below leaves nothing behind, so a
     // later tag meets it again.
     if (known != pictures_.end()) pictures_.erase(known);
-    Picture picture{*found, Measure(*found)};
-    known = pictures_.emplace(fileName, std::move(picture)).first;
+    Picture measured{*found, Measure(*found)};
+    known = pictures_.emplace(fileName, std::move(measured)).first;
   }
   const std::optional<PictureSize>& size = known->second.size;
   if (size) {
-    report_.PictureMeasured(fileName, *size);
+    report_.PictureMeasured(picture.Written, *size);
   } else {
-    report_.PictureNotSupported(fileName);
+    report_.PictureNotSupported(picture.Written);
   }
   return size;
 }
 
-int64_t ProbingMeasure::PictureFileBytes(const std::string& fileName) {
-  const std::optional<Found>& found = Locate(fileName);
+int64_t ProbingMeasure::PictureFileBytes(const std::string& path) {
+  const std::optional<Found>& found = Locate(path);
   return found ? found->identity.Bytes : 0;
 }
 

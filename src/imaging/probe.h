@@ -13,29 +13,30 @@
 namespace ostrabel {
 
 // The measuring the document rewriting uses in a real run. Make one for the whole run: what it
-// learns of a picture is remembered under the picture's name together with the file's identity,
-// and used again only while the name still leads to a file of that identity. So a picture that
-// many tags or documents name is measured once, a picture that changes during the run (or the
+// learns of a picture is remembered under its path (PictureName::Path) together with the file's
+// identity, and used again only while the path still leads to a file of that identity. So a picture
+// that many tags or documents name is measured once, a picture that changes during the run (or the
 // same name in another folder) is measured again, and every probe still reports its line. A
 // failure is never remembered.
 //
-// A name that fails the existence test is tried once more as a URL (FilePathOfUrl); the lines
-// always show the name as written. A name costs one look at the file's identity (two for a name
-// found only as a URL) per document: every later tag of the same document that names it, probe
-// and tally alike, takes that look, so one document sees each of its pictures in one state.
+// A path that fails the existence test is tried once more as a URL (FilePathOfUrl); the lines
+// always show the name as the tag writes it (PictureName::Written). A path costs one look at the
+// file's identity (two for a name found only as a URL) per document: every later tag of the same
+// document that names it, probe and tally alike, takes that look, so one document sees each of its
+// pictures in one state.
 class ProbingMeasure final : public PictureMeasure {
  public:
   ProbingMeasure(FileSystem& files, Report& report, int32_t screenPixelsPerInch)
       : files_(files), report_(report), screenPixelsPerInch_(screenPixelsPerInch) {}
   // Reports the not-found, not-supported or measured line.
-  std::optional<PictureSize> ProbeImageSize(const std::string& fileName) override;
-  int64_t PictureFileBytes(const std::string& fileName) override;
+  std::optional<PictureSize> ProbeImageSize(const PictureName& picture) override;
+  int64_t PictureFileBytes(const std::string& path) override;
   // The next tags belong to another document: every name is looked at anew.
   void NewDocument() { ++document_; }
 
  private:
   struct Found {
-    std::string path;  // the name as written, or as a URL
+    std::string path;  // the path as given, or read as a URL
     FileIdentity identity;
   };
   struct Picture {

@@ -38,7 +38,7 @@ TEST(RunMemo, PictureOfManyDocumentsIsOpenedOnceAndPrintedForEachTag) {
   EXPECT_EQ(files.pictureOpens, 1);
   // One look at the file per document, for every tag's probe and tally.
   EXPECT_EQ(files.identityLooks, 2);
-  EXPECT_EQ(files.Bytes("b.htm"), Tagged("logo.gif", 120, 60) + Tagged("logo.gif", 1, 2) + "\r\n");
+  EXPECT_EQ(files.Bytes("b.htm"), Tagged("logo.gif", 120, 60) + Tagged("logo.gif", 1, 2));
 }
 
 TEST(RunMemo, SameNameInAnotherFolderIsAnotherPicture) {
@@ -51,10 +51,10 @@ TEST(RunMemo, SameNameInAnotherFolderIsAnotherPicture) {
   files.AddFile("b/p.gif", Gif(7, 8, 2048));
   // c has none: its document finds nothing, whatever the others held.
   const std::string output = RunWith(files, {"/s"});
-  EXPECT_EQ(files.Bytes("a/in.htm"), Tagged("p.gif", 4, 5) + "\r\n");
-  EXPECT_EQ(files.Bytes("b/in.htm"), Tagged("p.gif", 7, 8) + "\r\n");
+  EXPECT_EQ(files.Bytes("a/in.htm"), Tagged("p.gif", 4, 5));
+  EXPECT_EQ(files.Bytes("b/in.htm"), Tagged("p.gif", 7, 8));
   EXPECT_EQ(files.Bytes("c/in.htm"),
-            "<IMG src=\"p.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n");
+            "<IMG src=\"p.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">");
   EXPECT_NE(output.find(" b/in.htm\r\n  p.gif (7 x 8)\r\n  ===================\r\n  2.00 kB"),
             std::string::npos)
       << output;

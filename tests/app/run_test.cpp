@@ -59,7 +59,7 @@ TEST(Run, MaskFolderIsEnteredAndNamesComeInTheFolderOrder) {
                                 " b.htm\r\n  images/a.gif (2 x 3)\r\n  ===================\r\n" +
                                 "  0.10 kB\r\n\r\n");
   EXPECT_EQ(files.Bytes("site/c.txt"), "<img src=images/a.gif>");
-  EXPECT_EQ(files.Bytes("site/a.html"), "plain\r\n");
+  EXPECT_EQ(files.Bytes("site/a.html"), "plain");
 }
 
 TEST(Run, AFinishedDocumentIsNotWrittenAgain) {
@@ -136,18 +136,19 @@ TEST(Run, HelpTouchesNothing) {
 
 TEST(Run, FirstFailureEndsTheRunAndLaterDocumentsAreNotTouched) {
   MemoryFileSystem files;
-  files.AddFile("a.htm", "one");
+  files.AddFile("a.htm", "<img src=x.gif>");
   files.AddFile("b.htm", "two");
   files.AddFile("c.htm", "three");
   files.replaceFailures["b.htm"] = 5;
   StringOutput console;
   const Environment environment{files, console, kDefaultPixelsPerInch};
   EXPECT_THROW(ostrabel::Run({}, environment), EInOutError);
-  EXPECT_EQ(files.Bytes("a.htm"), "one\r\n");
+  EXPECT_EQ(files.Bytes("a.htm"), R"(<IMG src="x.gif" width="" height="" alt="" border="0">)");
   EXPECT_EQ(files.Bytes("b.htm"), "two");
   EXPECT_EQ(files.Bytes("c.htm"), "three");
   EXPECT_EQ(console.Text(),
-            kBanner + " a.htm\r\n  ===================\r\n  0.00 kB\r\n\r\n b.htm\r\n");
+            kBanner + " a.htm\r\n  x.gif not found\r\n  ===================\r\n  0.00 kB\r\n\r\n" +
+                " b.htm\r\n");
 }
 
 TEST(Run, AFolderThatMatchesIsRefused) {

@@ -30,14 +30,14 @@ TEST(EditLog, EditsComeBackInOrderWhetherHeldOrSpilled) {
   };
   for (const Case& c : cases) {
     // Each line holds a tag that is edited in two places (one edit takes bytes out, one grows
-    // the tag) and a lone CR as line end, which the save makes CR LF.
+    // the tag) and a lone CR as line end, which the save keeps.
     std::string page, expected;
     for (size_t i = 0; i < c.lines; ++i) {
       const std::string n = std::to_string(i);
       page += "line " + n + " <img src=p" + n + ".gif>\r";
       const std::string grown = i == c.lines / 2 && c.longText > 0 ? std::string(c.longText, 'L')
                                                                    : "src=\"p" + n + ".gif\"";
-      expected += "line " + n + " <IMG " + grown + ">\r\n";
+      expected += "line " + n + " <IMG " + grown + ">\r";
     }
     MemoryFileSystem files;
     files.spillAllowed = c.spillAllowed;
@@ -46,9 +46,10 @@ TEST(EditLog, EditsComeBackInOrderWhetherHeldOrSpilled) {
     Document document;
     LoadDocument(*file, document);
     document.Edits.Clear([&file] { return file->OpenSpill(); }, c.bound);
-    size_t start;
-    std::string_view line;
-    for (LineWalk walk(TextOf(document)); walk.Next(start, line);) {
+    const std::string_view text = TextOf(document);
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\r', start);
+      const std::string_view line = text.substr(start, end - start);
       const size_t tag = line.find('<') + 1;
       const std::string n = std::string(line.substr(5, line.find(' ', 5) - 5));
       AddEdit(document, start + tag, 3, "IMG");

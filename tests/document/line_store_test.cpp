@@ -1,5 +1,6 @@
-// The line store: bytes into lines and back, in memory and through an opened document, the save's
-// pieces, and a failed or refused save.
+// The line store: a page's bytes and back, every byte but the edited tags as read (line ends of
+// every kind, no end added after the last line, the SUB tail), in memory and through an opened
+// document, the save's pieces, and a failed or refused save.
 #include "document/line_store.h"
 
 #include <gtest/gtest.h>
@@ -11,53 +12,73 @@
 namespace ostrabel {
 namespace {
 
-using Lines = std::vector<std::string>;
-using test::LinesOf;
 using test::MemoryFileSystem;
 const std::string NUL(1, '\0');
 const std::string SUB(1, '\x1A');
 
-struct LineCase {
+// A page's bytes, and what a save writes once every "tag" of its text ("<t" up to the next '>',
+// line ends inside or not) is edited to "<T>": every other byte as it was read, line ends of every
+// kind included, no line end added at the end, the tail from the first SUB on as it is.
+struct StoreCase {
   std::string before;
-  Lines lines;
   std::string after;
 };
 
-const std::vector<LineCase>& LineCases() {
-  static const std::string longLine = "<img src=x.gif>" + std::string(100000, ' ');
-  static const std::vector<LineCase> cases = {
-      {"", {}, ""},
-      {"a", {"a"}, "a\r\n"},
-      {"a\r\n", {"a"}, "a\r\n"},
-      {"a\r", {"a"}, "a\r\n"},
-      {"\r\n", {""}, "\r\n"},
-      {"\r", {""}, "\r\n"},
-      {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
-      {"a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
-      {"a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
-      {"a\r\n\r\n", {"a", ""}, "a\r\n\r\n"},
-      {"a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
-      {"a\nb\n", {"a\nb\n"}, "a\nb\n\r\n"},
-      {"a\n\rb", {"a\n", "b"}, "a\n\r\nb\r\n"},
-      {"a" + NUL + "b\r\n", {"a" + NUL + "b"}, "a" + NUL + "b\r\n"},
-      // The text ends at SUB; what follows it is kept after the last line.
-      {"a\r\nb" + SUB + "c\r\nd", {"a", "b"}, "a\r\nb\r\n" + SUB + "c\r\nd"},
-      {"a" + SUB + "tail\r\n", {"a"}, "a\r\n" + SUB + "tail\r\n"},
-      {"a\r\n" + SUB + "tail", {"a"}, "a\r\n" + SUB + "tail"},
-      {"a\r" + SUB, {"a"}, "a\r\n" + SUB},
-      {SUB + "x", {}, SUB + "x"},
-      {longLine + "\r\n", {longLine}, longLine + "\r\n"},
+const std::vector<StoreCase>& StoreCases() {
+  static const std::string longLine = "<t x>" + std::string(100000, ' ');
+  static const std::vector<StoreCase> cases = {
+      {"", ""},
+      {"a", "a"},
+      {"a\r\n", "a\r\n"},
+      {"a\r", "a\r"},
+      {"a\nb\n", "a\nb\n"},
+      {"a\n\rb", "a\n\rb"},
+      {"a\r\r\nb", "a\r\r\nb"},
+      {"a" + NUL + "b\r\n", "a" + NUL + "b\r\n"},
+      // A page with no tag is not written.
+      {"<p>nothing\n</p>\n", "<p>nothing\n</p>\n"},
+      // LF, lone CR, CR LF and mixed lines keep their ends around an edited tag.
+      {"x\n<t a>\ny\n", "x\n<T>\ny\n"},
+      {"x\r<t a>\ry\r", "x\r<T>\ry\r"},
+      {"x\r\n<t a>\r\ny\r\n", "x\r\n<T>\r\ny\r\n"},
+      {"x\n<t a>\ry\r\n<t b>", "x\n<T>\ry\r\n<T>"},
+      // No line end is added after the last line.
+      {"<t a>", "<T>"},
+      {"x\n<t a>", "x\n<T>"},
+      // A tag over lines: its line ends go with it.
+      {"<t\r\na>\r\n", "<T>\r\n"},
+      {"<t\ra\nb\r\nc>x", "<T>x"},
+      // The text ends at SUB: the tail, tags and line ends in it, is kept as it is.
+      {"<t a>" + SUB + "<t b>\r\nd", "<T>" + SUB + "<t b>\r\nd"},
+      {"a\r\n" + SUB + "tail", "a\r\n" + SUB + "tail"},
+      {"a\r" + SUB, "a\r" + SUB},
+      {SUB + "<t x>", SUB + "<t x>"},
+      {longLine + "\r\n<t y>", "<T>" + std::string(100000, ' ') + "\r\n<T>"},
   };
   return cases;
 }
 
-TEST(SplitText, LineEndsAndTheRewrittenBytes) {
-  for (const LineCase& c : LineCases()) {
+// Edits every "<t ...>" of the document's text to "<T>".
+void EditTags(Document& document) {
+  const std::string_view text = TextOf(document);
+  for (size_t at = text.find("<t"); at != std::string_view::npos; at = text.find("<t", at)) {
+    const size_t end = text.find('>', at);
+    if (end == std::string_view::npos) break;
+    AddEdit(document, at, end + 1 - at, "<T>");
+    at = end + 1;
+  }
+}
+
+TEST(SplitText, EveryByteButTheEditedTagsIsSavedAsRead) {
+  for (const StoreCase& c : StoreCases()) {
     Document document;
     SplitText("left over", document);
     AddEdit(document, 0, 9, "changed");
     SplitText(c.before, document);
-    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
+    EXPECT_FALSE(document.Changed) << testing::PrintToString(c.before);
+    EXPECT_EQ(test::SavedText(document), c.before) << testing::PrintToString(c.before);
+    EXPECT_EQ(std::string(TextOf(document)) + std::string(TailOf(document)), c.before);
+    EditTags(document);
     EXPECT_EQ(test::SavedText(document), c.after) << testing::PrintToString(c.before);
     EXPECT_EQ(document.SavedBytes, c.after.size()) << testing::PrintToString(c.before);
     // Only a document whose bytes would change is written.
@@ -66,75 +87,61 @@ TEST(SplitText, LineEndsAndTheRewrittenBytes) {
 }
 
 // The same cases through an opened document: what the file system hands over is loaded, and the
-// save writes the rewritten bytes, in pieces, only where they differ.
-TEST(LineStoreFile, LoadAndSaveGiveTheRewrittenBytes) {
-  for (const LineCase& c : LineCases()) {
+// save writes the edited bytes, in pieces, only where they differ.
+TEST(LineStoreFile, LoadAndSaveGiveTheEditedBytes) {
+  for (const StoreCase& c : StoreCases()) {
     MemoryFileSystem files;
     files.AddFile("page.html", c.before);
     const auto file = files.OpenDocument("page.html");
     Document document;
     SplitText("left over", document);
     LoadDocument(*file, document);
-    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
-
+    EditTags(document);
     SaveDocument(*file, document);
     EXPECT_EQ(files.Bytes("page.html"), c.after) << testing::PrintToString(c.before);
     // Bytes that stay as they were are not written again.
     EXPECT_EQ(files.documentReplaces, c.after == c.before ? 0 : 1)
         << testing::PrintToString(c.before);
-    // Saving leaves the lines as they were.
-    EXPECT_EQ(LinesOf(document), c.lines) << testing::PrintToString(c.before);
+    // Saving leaves the document as it was.
+    EXPECT_EQ(test::SavedText(document), c.after) << testing::PrintToString(c.before);
   }
 }
 
-TEST(SplitText, LongLinesStayWhole) {
-  const std::string line(100000, 'x');
-  Document document;
-  SplitText(line + "\r\n" + line, document);
-  EXPECT_EQ(LinesOf(document), (Lines{line, line}));
-}
-
-TEST(SplitText, JoinedTextSplitsIntoTheSameLines) {
-  const std::string before = "x\ry\n\r\n\r" + NUL + "\n\rz";
-  Document first, second;
-  SplitText(before, first);
-  SplitText(test::SavedText(first), second);
-  EXPECT_EQ(LinesOf(first), LinesOf(second));
-}
-
-// The save's pieces: short lines gathered into pieces of at most 64 KiB, a longer line handed out
-// whole from the read bytes, uncopied; together they are the joined lines, also when read again.
-TEST(DocumentContent, PiecesAreBoundedAndLongLinesUncopied) {
-  const std::string longLine(200000, 'y');
+// The save's pieces: short stretches between edits gathered into pieces of at most 64 KiB, a
+// longer stretch of read bytes handed out whole, uncopied; together they are the edited bytes,
+// also when read again.
+TEST(DocumentContent, PiecesAreBoundedAndLongStretchesUncopied) {
+  const std::string longStretch(200000, 'y');
   std::string before;
   std::string expected;
   for (int i = 0; i < 30000; ++i) {
-    before += "line " + std::to_string(i) + "\r";
-    expected += "line " + std::to_string(i) + "\r\n";
+    before += "line " + std::to_string(i) + " <t>\r";
+    expected += "line " + std::to_string(i) + " <T>\r";
   }
-  before += longLine + "\r\n" + "last";
-  expected += longLine + "\r\n" + "last\r\n";
+  before += longStretch + "\n" + "last";
+  expected += longStretch + "\n" + "last";
   Document document;
   SplitText(before, document);
+  EditTags(document);
   DocumentContent content(document);
   EXPECT_EQ(content.Size(), expected.size());
   for (int pass = 0; pass < 2; ++pass) {
     content.Rewind();
     std::string joined;
-    bool longLineWhole = false;
+    bool longStretchWhole = false;
     for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
       if (piece.size() > (64 << 10)) {
-        EXPECT_EQ(piece.data(), document.Bytes.data() + before.find('y')) << "copied";
-        longLineWhole = true;
+        EXPECT_EQ(piece.data(), document.Bytes.data() + before.rfind("<t>") + 3) << "copied";
+        longStretchWhole = true;
       }
       joined.append(piece);
     }
-    EXPECT_TRUE(longLineWhole);
+    EXPECT_TRUE(longStretchWhole);
     EXPECT_TRUE(joined == expected) << "pass " << pass;
   }
 }
 
-TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
+TEST(LineStoreFile, FailedSaveLeavesTheDocumentAsItWas) {
   MemoryFileSystem files;
   files.AddFile("page.html", "old");
   files.replaceFailures["page.html"] = 112;
@@ -143,7 +150,7 @@ TEST(LineStoreFile, FailedSaveOfOneLineLeavesTheLineAsItWas) {
   SplitText("only line\x1Atail", document);
   AddEdit(document, 0, 9, "new line");
   EXPECT_THROW(SaveDocument(*file, document), EInOutError);
-  EXPECT_EQ(test::SavedText(document), "new line\r\n\x1Atail");
+  EXPECT_EQ(test::SavedText(document), "new line\x1Atail");
   EXPECT_EQ(TailOf(document), "\x1Atail");
   EXPECT_EQ(files.Bytes("page.html"), "old");
 }

@@ -70,10 +70,28 @@ TEST(DecideSizes, KeepsWhatTheBrowserShows) {
   for (const auto& c : cases) {
     test::FakeMeasure measure = TableMeasure();
     std::string width = "stale", height = "stale";
-    DecideSizes(c.width, c.height, c.retagAll, c.src, measure, width, height);
+    const PictureName picture{c.src, c.src};
+    DecideSizes(c.width, c.height, c.retagAll, c.src, &picture, measure, width, height);
     EXPECT_EQ(width + "|" + height, c.written)
         << c.src << " width=" << c.width << " height=" << c.height << (c.retagAll ? " /r" : "");
     EXPECT_EQ(static_cast<int>(measure.probed.size()), c.probes) << c.src << " width=" << c.width;
+  }
+}
+
+// A picture the browser sizes itself (a <picture> with a <source>, a srcset by width) or whose
+// folder is not known: what the tag gives stays, also under /r, and nothing is measured.
+TEST(DecideSizes, NoPictureToMeasureKeepsWhatWasGiven) {
+  const struct {
+    const char* width;
+    const char* height;
+    bool retagAll;
+  } cases[] = {{"", "", false}, {"215", "", false}, {"10", "20", true}, {"", "", true}};
+  for (const auto& c : cases) {
+    test::FakeMeasure measure = TableMeasure();
+    std::string width = "stale", height = "stale";
+    DecideSizes(c.width, c.height, c.retagAll, "logo.png", nullptr, measure, width, height);
+    EXPECT_EQ(width + "|" + height, std::string(c.width) + "|" + c.height);
+    EXPECT_TRUE(measure.probed.empty());
   }
 }
 

@@ -110,21 +110,24 @@ TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand)
     std::string document;
     std::string src;      // as written in the tag
     std::string picture;  // the name it stands for
+    bool shown;           // a browser shows the file of that name
   } cases[] = {
-      {"my page.htm", "\"my pic.gif\"", "my pic.gif"},
-      {"it's \"quoted\".htm", "\"it's.gif\"", "it's.gif"},
+      {"my page.htm", "\"my pic.gif\"", "my pic.gif", true},
+      {"it's \"quoted\".htm", "\"it's.gif\"", "it's.gif", true},
       {"$(touch pwned); `touch pwned` | & > <.htm", "$(touch${IFS}pwned);|&`x`.gif",
-       "$(touch${IFS}pwned);|&`x`.gif"},
-      {"new\nline.htm", "'new\nline.gif'", "new\nline.gif"},
+       "$(touch${IFS}pwned);|&`x`.gif", true},
+      // A browser drops the tabs and line ends of a name it reads as a URL: the file that has
+      // them is not the picture it shows.
+      {"new\nline.htm", "'new\nline.gif'", "new\nline.gif", false},
       // Outside quotes a tab separates attributes, as in a browser.
-      {"tab\tand\x01control.htm", "\"tab\tand\x01control.gif\"", "tab\tand\x01control.gif"},
-      {"long.htm", longName, longName},  // longer than a name may be: it names nothing
+      {"tab\tand\x01control.htm", "\"tab\tand\x01control.gif\"", "tab\tand\x01control.gif", false},
+      {"long.htm", longName, longName, false},  // longer than a name may be: it names nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     TempDir dir;
-    const bool exists = c.picture != longName;
-    if (exists) WriteFileBytes(dir / c.picture, Gif(1, 2, 100));
+    const bool exists = c.shown;
+    if (c.picture != longName) WriteFileBytes(dir / c.picture, Gif(1, 2, 100));
     WriteFileBytes(dir / c.document, "<img src=" + c.src + ">");
     RunResult result = RunBounded(dir.Path());
     EXPECT_EQ(result.status, 0);
@@ -133,9 +136,9 @@ TEST(FaultInput, NamesWithBlanksQuotesShellSignsAndLineFeedsAreTakenAsTheyStand)
                   (exists ? " (1 x 2)\r\n" + Report("0.10") : " not found\r\n" + Report("0.00")));
     EXPECT_EQ(ReadFileBytes(dir / c.document),
               "<IMG src=\"" + c.picture + "\" width=\"" + (exists ? "1" : "") + "\" height=\"" +
-                  (exists ? "2" : "") + "\" alt=\"\" border=\"0\">\r\n");
+                  (exists ? "2" : "") + "\" alt=\"\" border=\"0\">");
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned")) << "no shell ever sees a name";
-    EXPECT_EQ(Snapshot(dir.Path()).size(), exists ? 2u : 1u);
+    EXPECT_EQ(Snapshot(dir.Path()).size(), c.picture != longName ? 2u : 1u);
   }
 }
 
@@ -153,7 +156,7 @@ TEST(FaultInput, PicturesUpTheTreeAndByAbsolutePath) {
   EXPECT_EQ(ReadFileBytes(dir / "site/page.htm"),
             "<IMG src=\"../up.gif\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">"
             "<IMG src=\"" +
-                absolute + "\" width=\"5\" height=\"6\" alt=\"\" border=\"0\">\r\n");
+                absolute + "\" width=\"5\" height=\"6\" alt=\"\" border=\"0\">");
 }
 
 TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
@@ -197,7 +200,7 @@ TEST(FaultInput, LinkLoopsFifosAndDevicesAsPictures) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner + " page.htm\r\n  zero.wmf not found\r\n" + Report("0.00"));
   EXPECT_EQ(ReadFileBytes(dir / "page.htm"),
-            "<IMG src=\"zero.wmf\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\r\n");
+            "<IMG src=\"zero.wmf\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">");
 }
 
 TEST(FaultInput, LinkLoopsFifosDevicesAndOverlongTargetsAsDocuments) {
@@ -234,12 +237,12 @@ TEST(FaultInput, DocumentsThatAreNotTextKeepEveryByte) {
   // A PNG file's signature holds CR LF and then SUB: one line, then a tail kept as it is, so the
   // whole file comes back unchanged.
   const std::string png = Fixture("probe/basn2c16.png");
-  // Every byte value but CR, SUB and '<': one line without a tag, which gains CR LF at its end.
+  // Every byte value but '<', line ends and SUB among them: no tag, so not a byte changes.
   std::string bytes;
   for (int round = 0; round < 64; ++round) {
     for (int i = 0; i < 256; ++i) {
       const int c = (i + round) & 0xFF;
-      if (c != '\r' && c != 0x1A && c != '<') bytes += static_cast<char>(c);
+      if (c != '<') bytes += static_cast<char>(c);
     }
   }
   TempDir dir;
@@ -250,7 +253,7 @@ TEST(FaultInput, DocumentsThatAreNotTextKeepEveryByte) {
   EXPECT_EQ(result.output,
             kBanner + " image.htm\r\n" + Report("0.00") + " noise.htm\r\n" + Report("0.00"));
   EXPECT_TRUE(ReadFileBytes(dir / "image.htm") == png);
-  EXPECT_TRUE(ReadFileBytes(dir / "noise.htm") == bytes + "\r\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "noise.htm") == bytes);
 }
 
 }  // namespace

@@ -105,12 +105,11 @@ TEST(FaultSize, AMillionTagsOnOneLine) {
       "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">";
   std::string page, expected;
   page.reserve(tag.size() * 1000000);
-  expected.reserve(rewritten.size() * 1000000 + 2);
+  expected.reserve(rewritten.size() * 1000000);
   for (int i = 0; i < 1000000; ++i) {
     page += tag;
     expected += rewritten;
   }
-  expected += "\r\n";
   TempDir dir;
   WriteFileBytes(dir / "many.htm", page);
   RunResult result = RunOstrabel(dir.Path(), {});

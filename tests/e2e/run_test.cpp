@@ -102,7 +102,7 @@ TEST_F(RunTest, DocumentsInSearchOrderEachWithItsOwnFigure) {
                                Report("0.13") + " INDEX.HTML\r\n" + Report("0.00"));
   EXPECT_EQ(Get("A.htm"),
             "<IMG src=\"one.gif\" width=\"1\" height=\"2\" alt=\"\" border=\"0\">"
-            "<IMG src=\"two.gif\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\n\r\n");
+            "<IMG src=\"two.gif\" width=\"3\" height=\"4\" alt=\"\" border=\"0\">\n");
   EXPECT_EQ(Get("INDEX.HTML"), "no tags\r\n");
   EXPECT_EQ(Get("c.txt"), "<img src=one.gif>");
 }
@@ -115,7 +115,7 @@ TEST_F(RunTest, MaskWithAFolderWorksInThatFolder) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner + " page.html\r\n  img/logo.gif (7 x 9)\r\n" + Report("2.00"));
   EXPECT_EQ(Get("site/page.html"),
-            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">\r\n");
+            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">");
   EXPECT_EQ(Get("page.html"), "untouched");
 }
 
@@ -128,7 +128,7 @@ TEST_F(RunTest, AnAbsoluteMaskWorksInItsFolderLikeARelativeOne) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner + " page.html\r\n  img/logo.gif (7 x 9)\r\n" + Report("2.00"));
   EXPECT_EQ(Get("site/page.html"),
-            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">\r\n");
+            "<IMG src=\"img/logo.gif\" width=\"7\" height=\"9\" alt=\"\" border=\"0\">");
   EXPECT_EQ(Get("page.html"), "untouched");
   EXPECT_EQ(CountEntries(elsewhere.Path()), 0u);
 }
@@ -136,7 +136,7 @@ TEST_F(RunTest, AnAbsoluteMaskWorksInItsFolderLikeARelativeOne) {
 TEST_F(RunTest, AnEmptyArgumentIsDropped) {
   const std::string page = "<img src=x.gif width=1 height=1>";
   const std::string rewritten =
-      "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+      "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">";
   // Alone, it leaves the default mask; after a mask, it does not replace it.
   Put("a.htm", page);
   Put("b.html", page);
@@ -208,8 +208,7 @@ TEST_F(RunTest, AFailureInTheThirdOfFiveDocumentsStopsTheRun) {
   std::filesystem::create_directory(dir_ / "c.htm");
   RunResult result = Run({});
   EXPECT_EQ(result.status, 1);
-  const std::string rewritten =
-      "<IMG src=\"x.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n";
+  const std::string rewritten = "<IMG src=\"x.gif\" width=\"\" height=\"\" alt=\"\" border=\"0\">";
   EXPECT_EQ(Get("a.htm"), rewritten);
   EXPECT_EQ(Get("b.htm"), rewritten);
   EXPECT_EQ(Get("d.htm"), "<img src=x.gif>");
@@ -229,7 +228,7 @@ TEST_F(RunTest, SavingKeepsWhatIsNotText) {
   std::filesystem::create_symlink("target.txt", dir_ / "link.htm");
   RunResult result = Run({});
   EXPECT_EQ(result.status, 0);
-  const std::string tag = "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+  const std::string tag = "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">";
   EXPECT_EQ(Get("sub.htm"), tag + "\x1A tail\r\n");
   struct stat info;
   ASSERT_EQ(stat((dir_ / "sub.htm").c_str(), &info), 0);

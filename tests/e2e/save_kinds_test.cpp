@@ -18,7 +18,7 @@ namespace ostrabel::test {
 namespace {
 
 const std::string kOld = "<img src=x.gif width=1 height=1>";
-const std::string kNew = "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+const std::string kNew = "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">";
 
 enum class Path {
   kAtomic,     // a new file: another inode under the name
@@ -219,7 +219,7 @@ TEST(SaveKinds, EachKindOfFileTakesItsPathAndKeepsWhatItIs) {
 
 // The same two documents, each run on its own, outside the table.
 const std::string kSavingPage = "<img src=x.gif width=1 height=1>\r\n";
-const std::string kSavingRewritten = kNew;
+const std::string kSavingRewritten = kNew + "\r\n";
 
 TEST(Saving, ARewrittenDocumentKeepsItsOwnerAndGroup) {
   OSTRABEL_LINUX_BINARY_ONLY("owners and groups of Linux files");

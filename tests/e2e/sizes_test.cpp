@@ -93,7 +93,7 @@ TEST_F(Sizes, EachTagShowsItsPictureAsBefore) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output.substr(0, kBanner.size() + 11), kBanner + " page.htm\r\n");
     EXPECT_EQ(result.output.substr(kBanner.size() + 11, std::string(c.line).size()), c.line);
-    EXPECT_EQ(ReadFileBytes(dir_ / "page.htm"), std::string(c.after) + "\r\n");
+    EXPECT_EQ(ReadFileBytes(dir_ / "page.htm"), std::string(c.after));
   }
 }
 
@@ -163,7 +163,7 @@ TEST(SizesSpecialFiles, DevicesKeepTheirTagsAndCountNothing) {
   EXPECT_EQ(ReadFileBytes(dir / "page.htm"),
             "<IMG src=\"/dev/cpu_dma_latency\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">"
             "<IMG src=\"zero.gif\" width=\"7\" height=\"\" alt=\"\" border=\"0\">"
-            "<IMG src=\"/dev/null\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n");
+            "<IMG src=\"/dev/null\" width=\"\" height=\"\" alt=\"\" border=\"0\">");
 }
 
 // What the run read, from the kernel's count of a shell that has waited for it.

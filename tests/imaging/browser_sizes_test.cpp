@@ -27,7 +27,7 @@ std::string Measure(const std::string& name) {
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   try {
-    const std::optional<PictureSize> size = measure.ProbeImageSize(file);
+    const std::optional<PictureSize> size = measure.ProbeImageSize({file, file});
     if (!size) return "-";
     return std::to_string(size->Width) + "x" + std::to_string(size->Height);
   } catch (const Failure& failure) {

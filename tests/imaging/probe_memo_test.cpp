@@ -19,7 +19,7 @@ using test::Gif;
 using test::MemoryFileSystem;
 
 std::string Probe(ProbingMeasure& measure, const std::string& name) {
-  const std::optional<PictureSize> size = measure.ProbeImageSize(name);
+  const std::optional<PictureSize> size = measure.ProbeImageSize({name, name});
   if (!size) return "[|]";
   std::string text = "[";
   text += std::to_string(size->Width);
@@ -144,7 +144,7 @@ TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
+    EXPECT_THROW(measure.ProbeImageSize({"cut.jpg", "cut.jpg"}), EJPEG);
   }
   EXPECT_EQ(files.pictureOpens, 2);
   EXPECT_EQ(console.Text(), "");
@@ -154,7 +154,7 @@ TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   EXPECT_EQ(Probe(measure, "cut.jpg"), "[227|149]");
   files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
   measure.NewDocument();
-  EXPECT_THROW(measure.ProbeImageSize("cut.jpg"), EJPEG);
+  EXPECT_THROW(measure.ProbeImageSize({"cut.jpg", "cut.jpg"}), EJPEG);
 }
 
 TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {

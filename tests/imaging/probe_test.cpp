@@ -23,7 +23,7 @@ class ProbeTest : public testing::Test {
     StringOutput console;
     Report report(console);
     ProbingMeasure measure(files_, report, kDefaultPixelsPerInch);
-    const std::optional<PictureSize> size = measure.ProbeImageSize(name);
+    const std::optional<PictureSize> size = measure.ProbeImageSize({name, name});
     if (!size) return console.Text() + "[|]";
     return console.Text() + "[" + std::to_string(size->Width) + "|" + std::to_string(size->Height) +
            "]";

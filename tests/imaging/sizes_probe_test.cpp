@@ -74,7 +74,7 @@ std::string Probe(MemoryFileSystem& files, const std::string& name) {
   StringOutput console;
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
-  const std::optional<PictureSize> size = measure.ProbeImageSize(name);
+  const std::optional<PictureSize> size = measure.ProbeImageSize({name, name});
   std::string text = console.Text();
   if (!size) return text + "[-]";
   text += '[';
@@ -141,15 +141,15 @@ TEST(SizesProbe, NoPictureUnderAReaderNameStillFailsAsItsReaderSays) {
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   try {
-    measure.ProbeImageSize("t.jpg");
+    measure.ProbeImageSize({"t.jpg", "t.jpg"});
     ADD_FAILURE() << "t.jpg measured";
   } catch (const EJPEG& e) {
     EXPECT_EQ(e.MessageCode(), JERR_NO_SOI);
   }
-  EXPECT_THROW(measure.ProbeImageSize("t.bmp"), EInvalidGraphic);
-  EXPECT_THROW(measure.ProbeImageSize("t.wmf"), EInvalidGraphic);
+  EXPECT_THROW(measure.ProbeImageSize({"t.bmp", "t.bmp"}), EInvalidGraphic);
+  EXPECT_THROW(measure.ProbeImageSize({"t.wmf", "t.wmf"}), EInvalidGraphic);
   // A broken JPEG is a broken JPEG under any supported name.
-  EXPECT_THROW(measure.ProbeImageSize("cut.gif"), EJPEG);
+  EXPECT_THROW(measure.ProbeImageSize({"cut.gif", "cut.gif"}), EJPEG);
   EXPECT_EQ(console.Text(), "");
 }
 
@@ -225,14 +225,14 @@ TEST(SizesProbe, APictureIsOpenedOnceAndTalliedUnderItsUrlName) {
   StringOutput console;
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
-  ASSERT_TRUE(measure.ProbeImageSize("logo.png?v=2"));
+  ASSERT_TRUE(measure.ProbeImageSize({"logo.png?v=2", "logo.png?v=2"}));
   EXPECT_EQ(measure.PictureFileBytes("logo.png?v=2"), 1057);
   EXPECT_EQ(files.pictureOpens, 1);
   // Not measured (both sizes given): sized without an opening. A name of no picture kind is
   // opened once, for what it holds, and tallied from that look.
   EXPECT_EQ(measure.PictureFileBytes("given.gif?x"), 300);
   EXPECT_EQ(files.pictureOpens, 1);
-  EXPECT_FALSE(measure.ProbeImageSize("pic.tif"));
+  EXPECT_FALSE(measure.ProbeImageSize({"pic.tif", "pic.tif"}));
   EXPECT_EQ(measure.PictureFileBytes("pic.tif"), 70);
   EXPECT_EQ(measure.PictureFileBytes("gone.gif"), 0);
   EXPECT_EQ(files.pictureOpens, 2);

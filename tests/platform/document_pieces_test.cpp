@@ -17,13 +17,11 @@ using test::TempDir;
 using test::WriteFileBytes;
 
 TEST(DocumentPieces, SavedBytesAreTheNewContentOnEitherWayOfWriting) {
-  // Many short lines with lone CRs (each gains an LF), a line longer than a piece, and a tail.
+  // Many short lines with lone CRs (kept as they are), a line longer than a piece, and a tail.
   const std::string longLine(300000, 'y');
-  std::string before, shortLines, shortLinesAfter;
+  std::string before, shortLines;
   for (int i = 0; i < 40000; ++i) {
-    const std::string number = std::to_string(i);
-    shortLines.append("a").append(number).append("\r");
-    shortLinesAfter.append("a").append(number).append("\r\n");
+    shortLines.append("a").append(std::to_string(i)).append("\r");
   }
   before = shortLines + "<img>\r\n" + longLine + "\r\nend\x1Atail";
   struct Case {
@@ -45,8 +43,7 @@ TEST(DocumentPieces, SavedBytesAreTheNewContentOnEitherWayOfWriting) {
     const std::string newLong = c.shortenLong ? "z" : longLine + "z";
     AddEdit(document, shortLines.size() + 7, longLine.size(), newLong);
     SaveDocument(*file, document);
-    const std::string expected =
-        shortLinesAfter + "<IMG src=\"x\">\r\n" + newLong + "\r\nend\r\n\x1Atail";
+    const std::string expected = shortLines + "<IMG src=\"x\">\r\n" + newLong + "\r\nend\x1Atail";
     const std::string what = std::string(c.secondName ? "in place" : "renamed") +
                              (c.shortenLong ? ", shorter" : ", longer");
     EXPECT_TRUE(ReadFileBytes("page.htm") == expected) << what;

@@ -14,12 +14,15 @@ std::string SavedText(const Document& document) {
 }
 
 std::vector<std::string> LinesOf(const Document& document) {
-  // Every line is saved with CR LF after it, and no line holds a CR of its own.
   std::string text = SavedText(document);
   text.resize(text.size() - TailOf(document).size());
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
     const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.emplace_back(text.substr(at));
+      break;
+    }
     lines.emplace_back(text.substr(at, end - at));
     at = end + 2;
   }

@@ -12,7 +12,7 @@ namespace ostrabel::test {
 // The bytes a save of the document writes, gathered from its pieces.
 std::string SavedText(const Document& document);
 
-// The lines as a save writes them, edits in their place, without their line ends.
+// The text a save writes (before the tail), edits in their place, cut at each CR LF.
 std::vector<std::string> LinesOf(const Document& document);
 
 // Every line followed by CR LF, then the tail: what the saved bytes of such lines must be.

@@ -22,12 +22,14 @@ class FakeMeasure final : public PictureMeasure {
   FakeMeasure();
   explicit FakeMeasure(std::map<std::string, Picture> pictures) : pictures(std::move(pictures)) {}
 
-  std::optional<PictureSize> ProbeImageSize(const std::string& name) override;
-  int64_t PictureFileBytes(const std::string& name) override;
+  // Looks the picture up by its path; notes the name as written.
+  std::optional<PictureSize> ProbeImageSize(const PictureName& picture) override;
+  int64_t PictureFileBytes(const std::string& path) override;
 
-  std::map<std::string, Picture> pictures;
-  // Every name probed, in order.
+  std::map<std::string, Picture> pictures;  // by path
+  // Every name probed, as written, in order, and the path each was looked up by.
   std::vector<std::string> probed;
+  std::vector<std::string> probedPaths;
 };
 
 }  // namespace ostrabel::test

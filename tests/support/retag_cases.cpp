@@ -59,7 +59,9 @@ const std::vector<RetagGroup>& RetagGroups() {
            {R"(<img>)", R"(<img>)", "", 0},
            {R"(<img >)", R"(<IMG src="" width="" height="" alt="" border="0">)", kNone, 0},
            {R"(<img/>)", R"(<IMG src="" width="" height="" alt="" border="0" />)", kNone, 0},
-           {R"(<image src="a.gif">)", R"(<image src="a.gif">)", "", 0},
+           // A browser reads an image tag as img.
+           {R"(<image src="a.gif">)",
+            R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", kA, 600},
            {R"(< img src="a.gif">)", R"(< img src="a.gif">)", "", 0},
            // Only IMG is IMG: other names that begin with the three letters stay as they are.
            {R"(<imgx src="a.gif">)", R"(<imgx src="a.gif">)", "", 0},
@@ -69,8 +71,9 @@ const std::vector<RetagGroup>& RetagGroups() {
            // Each quote character pairs with its own kind only.
            {R"(<img alt="it's" src="a.gif">)",
             R"(<IMG src="a.gif" width="32" height="16" alt="it's" border="0">)", kA, 600},
-           // A '>' inside quotes: the tag is cut off there, and left alone.
-           {R"(<img alt="a>b" src="a.gif">)", R"(<img alt="a>b" src="a.gif">)", "", 0},
+           // A '>' inside quotes is part of the value.
+           {R"(<img alt="a>b" src="a.gif">)",
+            R"(<IMG src="a.gif" width="32" height="16" alt="a>b" border="0">)", kA, 600},
            {R"(<img src=a.gif><img src=b.jpg>)",
             R"(<IMG src="a.gif" width="32" height="16" alt="" border="0"><IMG src="b.jpg" width="640" height="480" alt="" border="0">)",
             kA + kB, 1500},
@@ -78,9 +81,7 @@ const std::vector<RetagGroup>& RetagGroups() {
             R"(a < b <IMG src="a.gif" width="32" height="16" alt="" border="0">)", kA, 600},
            {R"(<!-- <img src=a.gif> -->)",
             R"(<!-- <IMG src="a.gif" width="32" height="16" alt="" border="0"> -->)", kA, 600},
-           // A tag cut by the line end, and signs without partners, change nothing.
-           {R"(<p><img src="a.gif")", R"(<p><img src="a.gif")", "", 0},
-           {R"(width=5>)", R"(width=5>)", "", 0},
+           // Signs without partners change nothing.
            {R"(a > b < c)", R"(a > b < c)", "", 0},
            // A tab separates attributes as a blank does.
            {"<img\tsrc=a.gif>", R"(<IMG src="a.gif" width="32" height="16" alt="" border="0">)", kA,
@@ -90,8 +91,8 @@ const std::vector<RetagGroup>& RetagGroups() {
             R"(<IMG src="a.gif" width="1" height="1" alt="" border="0"><IMG src="a.gif" width="1" height="1" alt="" border="0">)",
             "", 1200},
        },
-       // 17 x 600 + 1500 + 1200 = 12900 bytes; / 1024 = 12.598
-       "12.60"},
+       // 19 x 600 + 1500 + 1200 = 14100 bytes; / 1024 = 13.770
+       "13.77"},
       {"RetagAll",
        {"/r"},
        {
@@ -170,6 +171,83 @@ const std::vector<RetagGroup>& RetagGroups() {
        {},
        {{R"(<img src=a.gif width=1 height=2 title="x >)",
          R"(<img src=a.gif width=1 height=2 title="x >)", "", 0}},
+       "0.00"},
+      // A tag the document's end cuts off is dropped by a browser, and left alone.
+      {"TagLeftOpen", {}, {{R"(<p><img src="a.gif")", R"(<p><img src="a.gif")", "", 0}}, "0.00"},
+      // The picture the browser shows is the one measured, the probe line naming it as the tag
+      // writes it: character references decoded, blanks around the name dropped, a srcset's
+      // candidate of density 1. A picture the browser sizes itself (a <picture> with a <source>,
+      // a srcset by width, densities without 1x and no src) keeps its sizes and is not measured;
+      // its src is counted.
+      {"ShownPicture",
+       {},
+       {
+           {R"(<img src="&#97;.gif">)",
+            R"(<IMG src="&#97;.gif" width="32" height="16" alt="" border="0">)",
+            "  &#97;.gif (32 x 16)\r\n", 600},
+           {R"(<img src="a&period;gif" alt="&lt;A&gt;">)",
+            R"(<IMG src="a&period;gif" width="32" height="16" alt="&lt;A&gt;" border="0">)",
+            "  a&period;gif (32 x 16)\r\n", 600},
+           {R"(<img src=" a.gif&#10;">)",
+            R"(<IMG src=" a.gif&#10;" width="32" height="16" alt="" border="0">)",
+            "   a.gif&#10; (32 x 16)\r\n", 600},
+           {R"(<img src="a.gif" srcset="b.jpg 1x">)",
+            R"(<IMG src="a.gif" width="640" height="480" alt="" border="0" srcset="b.jpg 1x">)", kB,
+            900},
+           {R"(<img src="a.gif" srcset="b.jpg 2x, images/space.gif 0.5x">)",
+            R"(<IMG src="a.gif" width="32" height="16" alt="" border="0" srcset="b.jpg 2x, images/space.gif 0.5x">)",
+            kA, 600},
+           {R"(<img srcset="b.jpg 2x">)",
+            R"(<IMG src="" width="" height="" alt="" border="0" srcset="b.jpg 2x">)", "", 0},
+           {R"(<img src="a.gif" srcset="b.jpg 640w" sizes="50vw">)",
+            R"(<IMG src="a.gif" width="" height="" alt="" border="0" srcset="b.jpg 640w" sizes="50vw">)",
+            "", 600},
+           {R"(<picture><source srcset="b.jpg"><img src="a.gif"></picture>)",
+            R"(<picture><source srcset="b.jpg"><IMG src="a.gif" width="" height="" alt="" border="0"></picture>)",
+            "", 600},
+           {R"(<picture><img src="a.gif"></picture>)",
+            R"(<picture><IMG src="a.gif" width="32" height="16" alt="" border="0"></picture>)", kA,
+            600},
+       },
+       // 600 + 600 + 600 + 900 + 600 + 600 + 600 + 600 = 5100 bytes; / 1024 = 4.980
+       "4.98"},
+      // Under /r too.
+      {"ShownPictureRetagAll",
+       {"/r"},
+       {
+           {R"(<img src="a.gif" width=10 height=20 srcset="b.jpg 640w">)",
+            R"(<IMG src="a.gif" width="10" height="20" alt="" border="0" srcset="b.jpg 640w">)", "",
+            600},
+           {R"(<picture><source srcset="b.jpg"><img src="a.gif" width=1 height=2></picture>)",
+            R"(<picture><source srcset="b.jpg"><IMG src="a.gif" width="1" height="2" alt="" border="0"></picture>)",
+            "", 600},
+           {R"(<img src="a.gif" width=10 height=20 srcset="b.jpg 1x">)",
+            R"(<IMG src="a.gif" width="640" height="480" alt="" border="0" srcset="b.jpg 1x">)", kB,
+            900},
+       },
+       // 600 + 600 + 900 = 2100 bytes; / 1024 = 2.051
+       "2.05"},
+      // A relative <base href> names the folder of the pictures after it; the tag and the probe
+      // line keep the name as written.
+      {"Base",
+       {},
+       {{R"(<base href="images/"><img src="space.gif">)",
+         R"(<base href="images/"><IMG src="space.gif" width="1" height="1" alt="" border="0">)",
+         "  space.gif (1 x 1)\r\n", 43}},
+       "0.04"},
+      // An absolute or external base: the picture is elsewhere, its sizes are kept.
+      {"BaseElsewhere",
+       {},
+       {{R"(<base href="http://example.com/pics/"><img src="a.gif" width=5>)",
+         R"(<base href="http://example.com/pics/"><IMG src="a.gif" width="5" height="" alt="" border="0">)",
+         "", 600}},
+       "0.59"},
+      // An IMG before the base: a browser may take its picture from either folder.
+      {"ImgBeforeBase",
+       {},
+       {{R"(<img src="space.gif"><base href="images/">)",
+         R"(<IMG src="space.gif" width="" height="" alt="" border="0"><base href="images/">)", "",
+         0}},
        "0.00"},
   };
   return groups;

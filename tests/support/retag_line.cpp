@@ -35,10 +35,9 @@ class LineBuilder final : public EditSink {
 
 bool RetagLine(std::string_view line, const RetagContext& context, std::string& rewritten,
                ByteTotal& pictureBytes) {
-  ImgTagRewriter rewriter(context);
-  ScanState state;
+  ImgTagRewriter rewriter(context, FirstBaseHref(line));
   LineBuilder builder(line, rewritten);
-  ScanLine(line, state, rewriter, builder);
+  ScanPage(line, rewriter, builder);
   pictureBytes += rewriter.PictureBytes();
   return builder.Finish();
 }
