@@ -20,6 +20,8 @@ NOTES = {
     "tail": "an IMG after an end-of-text byte (SUB), which the run keeps as it is",
     "before-base": "an IMG before the <base href>, whose picture the browser may take from "
                    "either folder: its size is kept",
+    "layout-svg": "an IMG of an SVG picture whose root gives no size (a viewBox alone): the "
+                  "browser sizes it from the layout, the run keeps its sizes",
 }
 
 # An IMG tag as text, in a comment or in the text of a <noscript> the browser read with scripts
@@ -131,6 +133,21 @@ def _density_one(srcset):
     return False
 
 
+def _svg_without_size(url):
+    """An SVG file whose root element gives neither width nor height."""
+    from urllib.parse import unquote, urlparse
+    parsed = urlparse(url)
+    if parsed.scheme != "file" or not parsed.path.lower().endswith(".svg"):
+        return False
+    try:
+        with open(unquote(parsed.path), "rb") as f:
+            head = f.read(1 << 16)
+    except OSError:
+        return False
+    root = re.search(rb"<svg\b[^>]*>", head)
+    return root is not None and not re.search(rb"\s(width|height)\s*=", root.group(0))
+
+
 def compare_img(before, after, shown, options, scripts):
     """One IMG element before and after a run; `shown` is what the browser shows after it."""
     problems, notes = [], []
@@ -203,6 +220,8 @@ def compare_img(before, after, shown, options, scripts):
     if missing and leaves and shown["loaded"] and not fixed and not scripts:
         if shown["tail"]:
             notes.append(("tail", f"{src!r}"))
+        elif _svg_without_size(shown["current"]):
+            notes.append(("layout-svg", f"{src!r}"))
         elif shown["beforeBase"]:
             notes.append(("before-base", f"{src!r}"))
         else:
