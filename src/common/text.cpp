@@ -16,6 +16,14 @@ bool EqualsUpper(std::string_view text, std::string_view upper) {
   return true;
 }
 
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (LowerChar(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
 std::string_view FileExtension(std::string_view fileName) {
   size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos) return {};

@@ -14,6 +14,12 @@ inline char UpperChar(char c) {
 std::string UpperCase(std::string_view text);
 // Whether `text`, upper-cased, equals `upper` (which is upper case already), without a copy.
 bool EqualsUpper(std::string_view text, std::string_view upper);
+// Only A..Z change.
+inline char LowerChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+// Whether `text` equals `lower` (lower case already) but for the case of ASCII letters.
+bool EqualsLower(std::string_view text, std::string_view lower);
 
 // From the last dot to the end, dot included, unless a backslash or colon follows that dot; the
 // forward slash is no separator here. Empty when there is no such dot.
