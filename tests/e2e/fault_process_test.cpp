@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <dirent.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,8 +17,10 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <regex>
 
 #include "e2e/save_support.h"
+#include "e2e/file_systems.h"
 
 namespace ostrabel::test {
 namespace {
@@ -96,73 +99,6 @@ int StopHoldingADocument(pid_t pid, const std::string& folder, const Documents& 
     }
     kill(pid, SIGCONT);
   }
-}
-
-// The new content written over the old from the start, up to some byte.
-bool IsPartlyWritten(const std::string& now, const std::string& before, const std::string& after) {
-  size_t k = 0;
-  while (k < now.size() && k < after.size() && now[k] == after[k]) ++k;
-  for (size_t cut = k + 1; cut-- > 0;) {
-    const std::string candidate =
-        after.substr(0, cut) + (cut < before.size() ? before.substr(cut) : "");
-    if (candidate == now) return true;
-    if (cut + 4096 < k)
-      break;  // writes reach the disk in whole pages; looking further back is useless
-  }
-  return false;
-}
-
-TEST(FaultProcess, AKillWhileWritingInPlaceLeavesOldNewOrTheNewWrittenOverTheOld) {
-  OSTRABEL_LINUX_BINARY_ONLY("hard links and SIGKILL");
-  TempDir dir;
-  const int count = 16;
-  const Documents documents = MakeDocuments(count, 50, 400000);
-  const std::vector<std::string>& names = documents.names;
-  const std::vector<std::string>& before = documents.before;
-  const std::vector<std::string>& after = documents.after;
-  auto reset = [&] {
-    for (int d = 0; d < count; ++d) {
-      WriteFileBytes(dir / names[d], before[d]);
-      const std::string other = dir / (names[d] + ".link");
-      unlink(other.c_str());
-      ASSERT_EQ(link((dir / names[d]).c_str(), other.c_str()), 0);
-    }
-  };
-  reset();
-  const auto started = Clock::now();
-  WaitStatus(StartQuietly(dir.Path(), {}));
-  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  for (int d = 0; d < count; ++d) ASSERT_EQ(ReadFileBytes(dir / (names[d] + ".link")), after[d]);
-
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> anywhere(0, full.count());
-  int runs = 0, partial = 0, interrupted = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < deadline || runs < 6) {
-    reset();
-    const pid_t pid = StartQuietly(dir.Path(), {});
-    std::this_thread::sleep_for(std::chrono::microseconds(anywhere(random)));
-    kill(pid, SIGKILL);
-    WaitStatus(pid);
-    ++runs;
-    int done = 0;
-    for (int d = 0; d < count; ++d) {
-      const std::string now = ReadFileBytes(dir / names[d]);
-      // The other name is the same file, whatever it holds.
-      ASSERT_EQ(ReadFileBytes(dir / (names[d] + ".link")), now);
-      if (now == after[d]) {
-        ++done;
-      } else if (now != before[d]) {
-        ASSERT_TRUE(IsPartlyWritten(now, before[d], after[d]))
-            << names[d] << " is neither old, new nor the new written over the old";
-        ++partial;
-      }
-    }
-    if (done > 0 && done < count) ++interrupted;
-  }
-  EXPECT_GT(interrupted, 0) << "no kill landed in the middle of a run";
-  std::printf("%d runs killed, %d in mid-run, %d documents left partly written\n", runs,
-              interrupted, partial);
 }
 
 TEST(FaultProcess, AKillAtAnyMomentLeavesEveryDocumentOldOrNew) {
@@ -328,6 +264,260 @@ TEST(FaultProcess, TwoRunsAtOnceCorruptNothingAndReportConflictsWithCode32) {
   EXPECT_GE(conflicts, 1);
   std::printf("%d runs, %d ended on a document the other run held (the certain one on %s)\n", runs,
               conflicts, documents.names[static_cast<size_t>(held)].c_str());
+}
+
+// A run killed at random moments, and at random pieces, while it writes a large hard-linked page
+// in place (a new file cannot stand in for it): the page is its old content, its new one, or the
+// new one being written while a backup beside it holds the complete old content.
+using Clock = std::chrono::steady_clock;
+
+// The backups a run makes beside a page it writes in place.
+std::vector<std::string> Backups(const std::string& folder) {
+  static const std::regex kBackup(R"(\.ostrabel-[0-9]+-[0-9a-f]{16}\.bak)");
+  std::vector<std::string> found;
+  DIR* listing = opendir(folder.c_str());
+  while (const dirent* entry = readdir(listing)) {
+    if (std::regex_match(entry->d_name, kBackup)) found.push_back(entry->d_name);
+  }
+  closedir(listing);
+  return found;
+}
+
+struct Outcomes {
+  int old = 0, fresh = 0, inProgress = 0, strayBackups = 0;
+};
+
+class KilledInPlace {
+ public:
+  KilledInPlace() {
+    std::string fresh;
+    // Some 24 MB: long enough that kills land inside the write.
+    for (int l = 0; before_.size() < (24u << 20); ++l) {
+      const std::string text = " line " + std::to_string(l) + " of the page's own text\r\n";
+      before_ += "<img src=x.gif width=1 height=1>" + text;
+      after_ += "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">" + text;
+    }
+  }
+
+  void Reset() {
+    for (const std::string& backup : Backups(dir_.Path())) unlink((dir_ / backup).c_str());
+    unlink((dir_ / "page.htm").c_str());
+    unlink((dir_ / "page.link").c_str());
+    WriteFileBytes(dir_ / "page.htm", before_);
+    ASSERT_EQ(link((dir_ / "page.htm").c_str(), (dir_ / "page.link").c_str()), 0);
+  }
+
+  // Judges what a kill left, and counts it.
+  void Judge(Outcomes& outcomes) {
+    const std::string now = ReadFileBytes(dir_ / "page.htm");
+    ASSERT_EQ(ReadFileBytes(dir_ / "page.link"), now) << "the two names are one file";
+    const std::vector<std::string> backups = Backups(dir_.Path());
+    ASSERT_LE(backups.size(), 1u);
+    for (const std::string& backup : backups) {
+      const struct stat info = LinkStat(dir_ / backup);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_EQ(info.st_uid, geteuid());
+    }
+    if (now == before_) {
+      ++outcomes.old;
+      outcomes.strayBackups += static_cast<int>(backups.size());
+    } else if (now == after_) {
+      ++outcomes.fresh;
+      outcomes.strayBackups += static_cast<int>(backups.size());
+    } else {
+      // Being written: the old content must be whole in the backup.
+      ASSERT_EQ(backups.size(), 1u) << "a page neither old nor new, and no backup";
+      ASSERT_TRUE(ReadFileBytes(dir_ / backups[0]) == before_)
+          << "the backup does not hold the complete old content";
+      ++outcomes.inProgress;
+    }
+  }
+
+  const TempDir& Dir() const { return dir_; }
+  const std::string& After() const { return after_; }
+
+ private:
+  TempDir dir_;
+  std::string before_, after_;
+};
+
+TEST(FaultProcess, AKillDuringAnInPlaceWriteLeavesOldNewOrTheOldContentInABackup) {
+  OSTRABEL_LINUX_BINARY_ONLY("hard links and SIGKILL");
+  KilledInPlace page;
+  page.Reset();
+  const auto started = Clock::now();
+  ASSERT_EQ(WaitStatus(StartQuietly(page.Dir().Path(), {})), 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  ASSERT_TRUE(ReadFileBytes(page.Dir() / "page.link") == page.After());
+  EXPECT_EQ(Backups(page.Dir().Path()).size(), 0u);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> anywhere(0, full.count());
+  Outcomes outcomes;
+  int runs = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline || runs < 12) {
+    page.Reset();
+    const pid_t pid = StartQuietly(page.Dir().Path(), {});
+    std::this_thread::sleep_for(std::chrono::microseconds(anywhere(random)));
+    kill(pid, SIGKILL);
+    WaitStatus(pid);
+    ++runs;
+    page.Judge(outcomes);
+    if (HasFatalFailure()) return;
+  }
+  std::printf("%d kills at random moments: %d old, %d new, %d being written with the backup "
+              "whole; %d backups left beside a whole page\n",
+              runs, outcomes.old, outcomes.fresh, outcomes.inProgress, outcomes.strayBackups);
+}
+
+// Kills at the n-th write of the page, n picked at random: strace stops the run with SIGKILL as
+// it makes that call, so every kill lands inside the in-place write.
+TEST(FaultProcess, AKillAtAnyPieceOfTheWriteLeavesTheOldContentInABackup) {
+  OSTRABEL_LINUX_BINARY_ONLY("strace");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer runtime's own calls under strace");
+  if (Shell("command -v strace").status != 0) GTEST_SKIP() << "strace is not installed";
+  KilledInPlace page;
+  page.Reset();
+  // How many positioned writes the run makes (the page's pieces, and whatever else it writes
+  // that way): a run under strace, counted.
+  const std::string log = page.Dir() / "count.log";
+  const ShellResult counted =
+      Shell("cd " + Quoted(page.Dir().Path()) + " && strace -f -qq -e trace=pwrite64 -o " +
+            Quoted(log) + " " + Quoted(BinaryPath()) + " >/dev/null && grep -c pwrite64 " +
+            Quoted(log) + "; rm -f " + Quoted(log));
+  if (counted.output.find("ptrace") != std::string::npos) {
+    GTEST_SKIP() << "strace refused: " << counted.output;
+  }
+  const int writes = std::atoi(counted.output.c_str());
+  ASSERT_GT(writes, 4) << counted.output;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> anyWrite(1, writes);
+  Outcomes outcomes;
+  for (int round = 0; round < 8; ++round) {
+    page.Reset();
+    const int n = anyWrite(random);
+    const ShellResult killed = Shell(
+        "cd " + Quoted(page.Dir().Path()) + " && strace -f -qq -o /dev/null " +
+        "-e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=" + std::to_string(n) +
+        " " + Quoted(BinaryPath()) + " >/dev/null");
+    EXPECT_NE(killed.status, 0) << "the run was not killed at write " << n;
+    page.Judge(outcomes);
+    if (HasFatalFailure()) return;
+  }
+  std::printf("8 kills at random writes of %d: %d old, %d new, %d being written with the backup "
+              "whole\n",
+              writes, outcomes.old, outcomes.fresh, outcomes.inProgress);
+  EXPECT_GT(outcomes.inProgress, 0);
+}
+
+
+// A run removes the temporary files of dead runs in the folders it works in: only files of its
+// own naming (.ostrabel-<pid>-<16 hex digits>), owned by the user running it, whose process is
+// gone. Backups, other users' files, a live run's file and other names stay; /n removes nothing.
+// The id of a process that has ended (and been reaped), so no process has it now.
+pid_t DeadProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  static const std::regex kTemporary(R"(\.ostrabel-[0-9]+-[0-9a-f]{16})");
+  std::vector<std::string> found;
+  DIR* listing = opendir(folder.c_str());
+  while (const dirent* entry = readdir(listing)) {
+    if (std::regex_match(entry->d_name, kTemporary)) found.push_back(entry->d_name);
+  }
+  closedir(listing);
+  return found;
+}
+
+TEST(Temporaries, OnlyADeadRunsOwnTemporaryFilesAreRemoved) {
+  OSTRABEL_LINUX_BINARY_ONLY("process ids and owners");
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string live = std::to_string(getpid());
+  const std::string hex = "0123456789abcdef";
+  struct Entry {
+    std::string name;
+    bool otherOwner = false, symbolicLink = false;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {".ostrabel-" + dead + "-" + hex, false, false, true},
+      {"sub/.ostrabel-" + dead + "-" + hex, false, false, true},
+      {".ostrabel-" + dead + "-fedcba9876543210", true, false, false},
+      {".ostrabel-" + live + "-" + hex, false, false, false},
+      {".ostrabel-" + dead + "-" + hex + ".bak", false, false, false},
+      {".ostrabel-" + dead + "-0123", false, false, false},
+      {".ostrabel-" + dead + "-aaaaaaaaaaaaaaaa", false, true, false},
+  };
+  const bool root = geteuid() == 0;
+  for (const bool look : {true, false}) {
+    SCOPED_TRACE(look ? "/n" : "a run");
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    WriteFileBytes(dir / "page.htm", "<img src=x.gif>\r\n");
+    WriteFileBytes(dir / "target", "x");
+    for (const Entry& entry : entries) {
+      if (entry.symbolicLink) {
+        ASSERT_EQ(symlink("target", (dir / entry.name).c_str()), 0);
+      } else {
+        WriteFileBytes(dir / entry.name, "part of a page");
+      }
+      if (entry.otherOwner && root) {
+        ASSERT_EQ(chown((dir / entry.name).c_str(), kOtherUser, kOtherGroup), 0);
+      }
+    }
+    const RunResult result = RunBounded(dir.Path(), look ? std::vector<std::string>{"/s", "/n"}
+                                                         : std::vector<std::string>{"/s"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const Entry& entry : entries) {
+      if (entry.otherOwner && !root) continue;
+      const bool gone = LinkStat(dir / entry.name).st_ino == 0;
+      EXPECT_EQ(gone, entry.removed && !look) << entry.name;
+    }
+  }
+}
+
+// FUSE file systems have no O_TMPFILE: the new content goes to a named temporary file for the
+// whole write, and a kill can leave it partly written. The next run removes it.
+TEST(Temporaries, APartialTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+  OSTRABEL_LINUX_BINARY_ONLY("FUSE and SIGKILL");
+  MountedFs fs(FsKind::kBindfs);
+  if (!fs.Refusal().empty()) GTEST_SKIP() << "bindfs: " << fs.Refusal();
+  std::string page, fresh;
+  while (page.size() < (8u << 20)) {
+    page += "<img src=x.gif width=1 height=1> some text of the page\r\n";
+    fresh += "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\"> some text of the page\r\n";
+  }
+  const std::string folder = fs.Path();
+  WriteFileBytes(folder + "/page.htm", page);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(WaitStatus(StartQuietly(folder, {})), 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> anywhere(full.count() / 4, full.count());
+  std::vector<std::string> left;
+  for (int round = 0; round < 60 && left.empty(); ++round) {
+    WriteFileBytes(folder + "/page.htm", page);
+    const pid_t pid = StartQuietly(folder, {});
+    std::this_thread::sleep_for(std::chrono::microseconds(anywhere(random)));
+    kill(pid, SIGKILL);
+    WaitStatus(pid);
+    left = Temporaries(folder);
+    const std::string now = ReadFileBytes(folder + "/page.htm");
+    ASSERT_TRUE(now == page || now == fresh) << "the page is neither old nor new";
+  }
+  if (left.empty()) GTEST_SKIP() << "no kill in 60 landed while the temporary file was written";
+  std::printf("left by a kill: %s, %lld bytes of %zu\n", left[0].c_str(),
+              static_cast<long long>(LinkStat(folder + "/" + left[0]).st_size), fresh.size());
+  const RunResult next = RunBounded(folder);
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(folder + "/page.htm"), fresh);
 }
 
 }  // namespace

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/statfs.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <cstdint>
 
 #include "e2e/e2e_support.h"
+#include "e2e/file_systems.h"
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
@@ -117,6 +124,203 @@ TEST(FaultSize, AMillionTagsOnOneLine) {
   EXPECT_EQ(result.output, kBanner + " many.htm\r\n" + Report("0.00"));
   EXPECT_TRUE(ReadFileBytes(dir / "many.htm") == expected);
   EXPECT_EQ(Snapshot(dir.Path()).size(), 1u);
+}
+
+// The in-place path (a hard-linked page, another user's page, a read-only folder) never loses a
+// page: where the new content cannot be written in full (a size limit, a full disk, a file
+// system without fallocate), the page keeps its old content and times on both names, the
+// failure is reported, and no backup or other file is left behind.
+// A page of `tags` IMG tags that each grow by 42 bytes when rewritten, with its new content.
+struct Page {
+  std::string before, after;
+};
+
+Page GrowingPage(int tags) {
+  Page page;
+  for (int i = 0; i < tags; ++i) {
+    const std::string text = " old text of line " + std::to_string(i) + "\r\n";
+    page.before += "<img src=x.gif>" + text;
+    page.after += "<IMG src=\"x.gif\" width=\"32\" height=\"16\" alt=\"\" border=\"0\">" + text;
+  }
+  return page;
+}
+
+struct InPlaceCase {
+  const char* what;
+  // Where the site lies; nothing: a folder of the machine's own disk.
+  std::optional<FsKind> kind;
+  // Free bytes to leave on that file system, from the old and new sizes; nothing: as it is.
+  std::function<std::optional<uint64_t>(uint64_t oldSize, uint64_t newSize)> free;
+  // A size limit from the old and new sizes; 0: none.
+  std::function<uint64_t(uint64_t oldSize, uint64_t newSize)> sizeLimit;
+  // Run as nobody, with the page root's and writable by all in a folder nobody cannot write.
+  bool asOtherUser;
+  // The failure's message, or empty where the page is saved.
+  std::string failure;
+  // Whether the free space after the run must be what it was before it.
+  bool spaceGivenBack;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"a size limit between the old and the new length", std::nullopt,
+     [](uint64_t, uint64_t) { return std::nullopt; },
+     [](uint64_t oldSize, uint64_t newSize) { return (oldSize + newSize) / 2; }, false,
+     "E/A-Fehler 112", false},
+    {"ext2 (no fallocate) with no room for a backup beside the page", FsKind::kExt2,
+     [](uint64_t oldSize, uint64_t) { return oldSize / 2; },
+     [](uint64_t, uint64_t) { return uint64_t{0}; }, false, "E/A-Fehler 112", true},
+    {"ext2 (no fallocate) with room for the backup, not for the growth", FsKind::kExt2,
+     [](uint64_t oldSize, uint64_t newSize) { return oldSize + (newSize - oldSize) / 3; },
+     [](uint64_t, uint64_t) { return uint64_t{0}; }, false, "E/A-Fehler 112", true},
+    {"a nearly full ext4: the reservation fails and is given back", FsKind::kExt4,
+     [](uint64_t oldSize, uint64_t newSize) { return (newSize - oldSize) / 2; },
+     [](uint64_t, uint64_t) { return uint64_t{0}; }, false, "E/A-Fehler 112", true},
+    {"ext2 with room: saved through a backup, which is removed", FsKind::kExt2,
+     [](uint64_t, uint64_t) { return std::nullopt; },
+     [](uint64_t, uint64_t) { return uint64_t{0}; }, false, "", false},
+    {"a read-only folder: the backup goes to TMPDIR and is removed", std::nullopt,
+     [](uint64_t, uint64_t) { return std::nullopt; },
+     [](uint64_t, uint64_t) { return uint64_t{0}; }, true, "", false},
+};
+
+TEST(InPlace, NoPageIsLostWhereTheNewContentCannotBeWrittenInFull) {
+  OSTRABEL_LINUX_BINARY_ONLY("hard links, prlimit and loop images");
+  const Page page = GrowingPage(5000);
+  // The output of a save, from the same page where nothing stands in the way.
+  TempDir plainRun;
+  WriteFileBytes(plainRun / "x.gif", Gif(32, 16));
+  WriteFileBytes(plainRun / "page.htm", page.before);
+  const RunResult saved = RunBounded(plainRun.Path());
+  ASSERT_EQ(ReadFileBytes(plainRun / "page.htm"), page.after);
+  // Up to the report: the name line and a probe line for each tag.
+  const std::string probed = saved.output.substr(0, saved.output.find("  ====="));
+  for (const InPlaceCase& row : kInPlaceCases) {
+    SCOPED_TRACE(row.what);
+    if (row.asOtherUser && geteuid() != 0) {
+      std::printf("skipped: %s: needs root to run as nobody\n", row.what);
+      continue;
+    }
+    std::unique_ptr<MountedFs> fs;
+    TempDir plain;
+    std::string folder = plain.Path();
+    if (row.kind) {
+      fs = std::make_unique<MountedFs>(*row.kind, 16);
+      if (!fs->Refusal().empty()) {
+        std::printf("skipped: %s: %s\n", row.what, fs->Refusal().c_str());
+        continue;
+      }
+      folder = fs->Path();
+    }
+    TempDir temporary;
+    chmod(temporary.Path().c_str(), 01777);
+    chmod(folder.c_str(), 0755);
+    WriteFileBytes(folder + "/x.gif", Gif(32, 16));
+    WriteFileBytes(folder + "/page.htm", page.before);
+    ASSERT_EQ(link((folder + "/page.htm").c_str(), (folder + "/other.link").c_str()), 0);
+    if (row.asOtherUser) {
+      chmod((folder + "/page.htm").c_str(), 0666);
+      chmod(folder.c_str(), 0555);
+    }
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/page.htm").c_str(), old, 0), 0);
+    if (fs) {
+      const std::optional<uint64_t> free = row.free(page.before.size(), page.after.size());
+      if (free && !fs->FillUntilFree(*free)) {
+        ADD_FAILURE() << "could not fill " << FsName(*row.kind) << " to " << *free;
+        continue;
+      }
+    }
+    const uint64_t freeBefore = fs ? fs->FreeBytes() : 0;
+    const auto entriesBefore = Snapshot(folder);
+
+    RunOptions options;
+    options.prefix = {"env", "TMPDIR=" + temporary.Path()};
+    if (const uint64_t limit = row.sizeLimit(page.before.size(), page.after.size())) {
+      options.prefix.insert(options.prefix.end(),
+                            {"prlimit", "--fsize=" + std::to_string(limit), "--"});
+    }
+    if (row.asOtherUser) {
+      options.prefix.insert(options.prefix.end(), {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups", "--"});
+    }
+    RunResult result = RunOstrabel(folder, {}, options);
+    result.output = MaskLocation(result.output);
+    chmod(folder.c_str(), 0755);
+
+    const std::string expected = row.failure.empty() ? page.after : page.before;
+    EXPECT_EQ(ReadFileBytes(folder + "/page.htm") == expected, true)
+        << "page.htm is neither as expected: " << ReadFileBytes(folder + "/page.htm").size()
+        << " bytes, expected " << expected.size();
+    EXPECT_EQ(LinkStat(folder + "/page.htm").st_ino, LinkStat(folder + "/other.link").st_ino);
+    if (row.failure.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.output, saved.output);
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.output, probed + FailureReport("EInOutError", row.failure));
+      // The page looks as it did: its modification time too.
+      EXPECT_EQ(LinkStat(folder + "/page.htm").st_mtim.tv_sec, 1000000000);
+    }
+    // Nothing left: no backup, no temporary file, beside the page or in TMPDIR.
+    for (const auto& [name, bytes] : Snapshot(folder)) {
+      if (entriesBefore.count(name) == 0) ADD_FAILURE() << "left behind: " << name;
+    }
+    EXPECT_EQ(CountEntries(temporary.Path()), 0u) << "left in TMPDIR";
+    if (row.spaceGivenBack) {
+      fs->Sync();
+      // Within a few blocks of what was free before the run.
+      EXPECT_LE(freeBefore, fs->FreeBytes() + 16384) << "the reservation was not given back";
+    }
+  }
+}
+
+
+// Any size is a report, never a signal: a page the run cannot hold in memory, however large it
+// claims to be, ends the run with the banner, its name line and EOutOfMemory, status 1, and the
+// page as it was.
+struct SizeCase {
+  const char* what;
+  int64_t bytes;
+};
+
+const SizeCase kSizeCases[] = {
+    {"16 TiB", int64_t{1} << 44},
+    {"2^62 bytes", int64_t{1} << 62},
+    {"8 EiB less one byte, the largest a file can claim", INT64_MAX},
+};
+
+TEST(SizeReport, ASparsePageOfAnySizeGivesTheOutOfMemoryReport) {
+  OSTRABEL_LINUX_BINARY_ONLY("sparse files on tmpfs");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer reports the allocation itself");
+  // tmpfs takes sparse files of any length a file offset can give.
+  struct statfs info {};
+  if (statfs("/dev/shm", &info) != 0 || info.f_type != 0x01021994) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  }
+  for (const SizeCase& row : kSizeCases) {
+    SCOPED_TRACE(row.what);
+    std::string folder = "/dev/shm/ostrabel-size-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string page = folder + "/huge.htm";
+    const int handle = open(page.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(handle, 0);
+    const int truncated = ftruncate(handle, row.bytes);
+    close(handle);
+    if (truncated != 0) {
+      std::printf("skipped: %s: ftruncate: %s\n", row.what, std::strerror(errno));
+      std::filesystem::remove_all(folder);
+      continue;
+    }
+    const RunResult result = RunBounded(folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              kBanner + " huge.htm\r\n" + FailureReport("EOutOfMemory", "Zu wenig Arbeitsspeicher"));
+    struct stat after {};
+    stat(page.c_str(), &after);
+    EXPECT_EQ(after.st_size, row.bytes);
+    EXPECT_EQ(after.st_blocks, 0);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "e2e/save_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,8 +42,29 @@ int WaitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+namespace {
+
+// Whether the process has `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  bool holds = false;
+  while (const dirent* entry = readdir(listing)) {
+    char target[4096];
+    const ssize_t length =
+        readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) holds = true;
+  }
+  closedir(listing);
+  return holds;
+}
+
+}  // namespace
+
 RunResult RunPaused(const std::string& folder, const std::function<void()>& atPause,
-                    const std::vector<std::string>& prefix) {
+                    const std::vector<std::string>& prefix,
+                    const std::vector<std::string>& arguments) {
   TempDir scratch;
   const std::string fifo = scratch / "pause";
   const std::string log = scratch / "output";
@@ -54,6 +76,7 @@ RunResult RunPaused(const std::string& folder, const std::function<void()>& atPa
   }
   std::vector<std::string> argv = prefix;
   for (const std::string& word : BinaryCommand()) argv.push_back(word);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> rawArgs;
   for (auto& a : argv) rawArgs.push_back(a.data());
   rawArgs.push_back(nullptr);
@@ -80,21 +103,31 @@ RunResult RunPaused(const std::string& folder, const std::function<void()>& atPa
   int status = 0;
   bool exited = false;
   if (atPause) {
-    // The FIFO opens for writing only once the run waits on it for reading.
+    // The FIFO opens for writing only once the run waits on it for reading; it waits again before
+    // each further save, until it ends.
+    int pauses = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int handle = -1;
-    while (handle < 0 && !exited && std::chrono::steady_clock::now() < deadline) {
-      handle = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (handle >= 0) break;
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+      const int handle = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (handle >= 0) {
+        ++pauses;
+        atPause();
+        close(handle);
+        // The run reads the end of the FIFO and closes it; only a new pause opens it again.
+        while (!exited && HoldsOpen(pid, fifo)) {
+          exited = waitpid(pid, &status, WNOHANG) == pid;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        continue;
+      }
       exited = waitpid(pid, &status, WNOHANG) == pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (handle >= 0) {
-      atPause();
-      close(handle);
-    } else {
+    if (!exited) {
+      ADD_FAILURE() << "the run did not end within 20 s";
+      kill(pid, SIGKILL);
+    } else if (pauses == 0) {
       ADD_FAILURE() << "the run never paused before saving";
-      if (!exited) kill(pid, SIGKILL);
     }
   }
   if (!exited) waitpid(pid, &status, 0);

@@ -18,10 +18,12 @@ inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
 
 // Runs the binary in `folder`. With `atPause` set, the run waits before saving each document
-// (the binary's test hook) and `atPause` runs there; it gets false if the run never paused.
-// `prefix` is a command to run the binary under (setpriv, unshare).
+// (the binary's test hook) and `atPause` runs there, once for each document; a run that never
+// paused is a failure of the test. `prefix` is a command to run the binary under (setpriv,
+// unshare); `arguments` go to the binary.
 RunResult RunPaused(const std::string& folder, const std::function<void()>& atPause,
-                    const std::vector<std::string>& prefix = {});
+                    const std::vector<std::string>& prefix = {},
+                    const std::vector<std::string>& arguments = {});
 
 struct stat LinkStat(const std::string& path);
 

@@ -3,11 +3,22 @@
 // pictures named relative to each level.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
+#include <cstdio>
 
 #include "e2e/e2e_support.h"
+#include "e2e/file_systems.h"
+#include "e2e/save_support.h"
+#include "e2e/observe.h"
+
+extern char** environ;
 
 namespace ostrabel::test {
 namespace {
@@ -155,6 +166,313 @@ TEST_F(SiteOptions, WithoutSubfoldersAMatchingFolderStillEndsTheRun) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(MaskLocation(result.output),
             kBanner + " archive.htm\r\n" + FailureReport("EInOutError", "Dateizugriff verweigert"));
+}
+
+// /s on deep and hostile trees: the walk does not recurse on the stack, holds a bounded number of
+// descriptors, keeps memory to a few times the current path, goes back up to the folder it came
+// from even when a folder is moved meanwhile, and never skips a folder silently: one it cannot
+// open or read, or a descriptor limit, ends the run with the failure report after the documents
+// already done.
+const std::string kOld = "<img src=x.gif width=1 height=1>\r\n";
+const std::string kNew = "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n";
+
+// A chain of `levels` folders named `name` below `root`, with page.htm at the bottom; built
+// through descriptors, since its path is longer than any path the system takes whole.
+void MakeChain(const std::string& root, int levels, const std::string& name) {
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (int level = 0; level < levels; ++level) {
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0) << "level " << level;
+    const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    ASSERT_GE(next, 0);
+    folder = next;
+  }
+  const int page = openat(folder, "page.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(page, 0);
+  ASSERT_EQ(write(page, kOld.data(), kOld.size()), static_cast<ssize_t>(kOld.size()));
+  close(page);
+  close(folder);
+}
+
+// The bottom page's bytes, read through descriptors.
+std::string BottomPage(const std::string& root, int levels, const std::string& name) {
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && folder >= 0; ++level) {
+    const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = next;
+  }
+  std::string bytes;
+  const int page = openat(folder, "page.htm", O_RDONLY | O_CLOEXEC);
+  close(folder);
+  if (page < 0) return "(no page)";
+  char buffer[4096];
+  for (ssize_t got; (got = read(page, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  close(page);
+  return bytes;
+}
+
+// A tree too deep for paths: removed by rm, which walks by descriptors.
+struct DeepDir {
+  TempDir dir;
+  ~DeepDir() { Shell("rm -rf " + Quoted(dir.Path()) + "/*"); }
+};
+
+std::string ChainPath(int levels, const std::string& name) {
+  std::string path;
+  for (int level = 0; level < levels; ++level) path += name + "/";
+  return path;
+}
+
+// Runs the binary in `folder` under `prefix`, output to `log`; its status and peak memory (kB).
+int RunMeasured(const std::string& folder, const std::vector<std::string>& prefix,
+                const std::string& log, long& peakKb) {
+  std::vector<std::string> argv = prefix;
+  for (const std::string& word : BinaryCommand()) argv.push_back(word);
+  argv.push_back("/s");
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct DeepCase {
+  const char* what;
+  int levels;
+  std::vector<std::string> prefix;
+};
+
+const DeepCase kDeep[] = {
+    {"4 200 levels under a stack of 1 MiB", 4200, {"prlimit", "--stack=1048576", "--"}},
+    {"1 100 levels under a limit of 1 024 descriptors", 1100, {"prlimit", "--nofile=1024", "--"}},
+    {"1 100 levels under a limit of 16 descriptors", 1100, {"prlimit", "--nofile=16", "--"}},
+};
+
+TEST(Walk, DeepTreesAreWalkedWholeWithinAStackAndADescriptorLimit) {
+  OSTRABEL_LINUX_BINARY_ONLY("prlimit");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer's own stack and descriptors");
+  for (const DeepCase& row : kDeep) {
+    SCOPED_TRACE(row.what);
+    DeepDir deep;
+    WriteFileBytes(deep.dir / "page.htm", kOld);
+    WriteFileBytes(deep.dir / "x.gif", Gif(1, 1));
+    MakeChain(deep.dir.Path(), row.levels, "d");
+    TempDir logs;
+    long peakKb = 0;
+    const int status = RunMeasured(deep.dir.Path(), row.prefix, logs / "out", peakKb);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFileBytes(deep.dir / "page.htm"), kNew);
+    EXPECT_EQ(BottomPage(deep.dir.Path(), row.levels, "d"), kNew);
+    std::string bottom = " ";
+    bottom += ChainPath(row.levels, "d") + "page.htm\r\n";
+    EXPECT_EQ(ReadFileBytes(logs / "out"),
+              kBanner + " page.htm\r\n" + Report("0.01") + bottom + Report("0.00"));
+  }
+}
+
+TEST(Walk, MemoryStaysAFewTimesTheCurrentPathWhateverTheDepth) {
+  OSTRABEL_LINUX_BINARY_ONLY("peak memory of the binary");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer's own memory");
+  const std::string name(250, 'n');
+  long shallowKb = 0, deepKb = 0;
+  TempDir logs;
+  {
+    DeepDir deep;
+    MakeChain(deep.dir.Path(), 10, name);
+    ASSERT_EQ(RunMeasured(deep.dir.Path(), {}, logs / "out", shallowKb), 0);
+  }
+  const int levels = 4000;
+  DeepDir deep;
+  MakeChain(deep.dir.Path(), levels, name);
+  ASSERT_EQ(RunMeasured(deep.dir.Path(), {}, logs / "out", deepKb), 0);
+  EXPECT_EQ(BottomPage(deep.dir.Path(), levels, name), kNew);
+  const long pathKb = static_cast<long>(ChainPath(levels, name).size() / 1024);
+  std::printf("peak memory: %ld kB at 10 levels, %ld kB at %d levels (the path: %ld kB)\n",
+              shallowKb, deepKb, levels, pathKb);
+  EXPECT_LE(deepKb - shallowKb, 6 * pathKb);
+}
+
+TEST(Walk, AFolderThatCannotBeReadEndsTheRunAfterTheDocumentsDone) {
+  OSTRABEL_LINUX_BINARY_ONLY("permissions");
+  if (geteuid() != 0) GTEST_SKIP() << "the run must be another user than the folder's owner";
+  TempDir dir;
+  chmod(dir.Path().c_str(), 0777);
+  WriteFileBytes(dir / "page.htm", kOld);
+  chmod((dir / "page.htm").c_str(), 0666);
+  for (const char* folder : {"locked", "z"}) {
+    ASSERT_EQ(mkdir((dir / folder).c_str(), 0777), 0);
+    WriteFileBytes(dir / folder + "/page.htm", kOld);
+    chmod((dir / folder + "/page.htm").c_str(), 0666);
+  }
+  chmod((dir / "locked").c_str(), 0700);
+  const RunResult result = RunPaused(
+      dir.Path(), {}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+      {"/s"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + " page.htm\r\n" + Report("0.00") +
+                               FailureReport("EInOutError", "Dateizugriff verweigert"));
+  EXPECT_EQ(ReadFileBytes(dir / "page.htm"),
+            "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "z/page.htm"), kOld);
+  chmod((dir / "locked").c_str(), 0755);
+}
+
+TEST(Walk, ADescriptorLimitMetIsNeverSilent) {
+  OSTRABEL_LINUX_BINARY_ONLY("prlimit");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer's own descriptors");
+  TempDir dir;
+  WriteFileBytes(dir / "page.htm", kOld);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  WriteFileBytes(dir / "sub/page.htm", kOld);
+  RunOptions options;
+  // Standard input, output and errors, and one more.
+  options.prefix = {"prlimit", "--nofile=4", "--"};
+  RunResult result = RunOstrabel(dir.Path(), {"/s"}, options);
+  result.output = MaskLocation(result.output);
+  EXPECT_EQ(result.status, 1);
+  const std::string report = FailureReport("EInOutError", "Zu viele ge\xC3\xB6"
+                                                          "ffnete Dateien");
+  EXPECT_EQ(result.output.substr(result.output.size() - std::min(result.output.size(), report.size())),
+            report)
+      << result.output;
+}
+
+// A folder moved elsewhere while the walk is inside it: the way back up leads to the folder the
+// walk came from (checked by identity), never into the folder it was moved to.
+TEST(Walk, AFolderMovedDuringTheWalkLeadsBackToWhereTheWalkCameFrom) {
+  OSTRABEL_LINUX_BINARY_ONLY("the pause before the save");
+  TempDir top;
+  const std::string site = top / "site", elsewhere = top / "elsewhere";
+  for (const std::string& folder : {site, elsewhere, site + "/a", site + "/a/b", site + "/z"}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  for (const std::string& page :
+       {site + "/a/b/page.htm", site + "/z/page.htm", elsewhere + "/page.htm"}) {
+    WriteFileBytes(page, kOld);
+  }
+  bool moved = false;
+  const RunResult result = RunPaused(
+      site,
+      [&] {
+        if (!moved) moved = rename((site + "/a").c_str(), (elsewhere + "/a").c_str()) == 0;
+      },
+      {}, {"/s"});
+  (void)result;
+  ASSERT_TRUE(moved);
+  // Nothing outside what the walk entered was touched; the rest of the site was walked.
+  EXPECT_EQ(ReadFileBytes(elsewhere + "/page.htm"), kOld);
+  EXPECT_EQ(ReadFileBytes(elsewhere + "/a/b/page.htm"), kNew);
+  EXPECT_EQ(ReadFileBytes(site + "/z/page.htm"), kNew);
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+
+// /n changes nothing anyone can see: no file of the tree is opened for writing, written,
+// truncated, renamed, removed, locked exclusively or given another mode, attribute or time; a
+// rewrite too large for memory spills into TMPDIR, not the site; and a page a run could not
+// write is still reported as the run would report it, found without opening it for writing.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// A page whose every line is a tag that changes: 100 000 of them give more edits than a
+// rewrite keeps in memory.
+std::string ManyTags() {
+  std::string page;
+  for (int i = 0; i < 100000; ++i) page += "<img src=x.gif>\r\n";
+  return page;
+}
+
+TEST(LookOnly, NothingInTheTreeIsWrittenLockedOrTouched) {
+  OSTRABEL_LINUX_BINARY_ONLY("strace and inotify");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer runtime's own calls under strace");
+  TempDir site, temporary;
+  WriteFileBytes(site / "x.gif", Gif(32, 16));
+  WriteFileBytes(site / "a.htm", ManyTags());
+  WriteFileBytes(site / "b.htm",
+                 "<IMG src=\"x.gif\" width=\"32\" height=\"16\" alt=\"\" border=\"0\">\r\n");
+  ASSERT_EQ(mkdir((site / "sub").c_str(), 0755), 0);
+  WriteFileBytes(site / "sub/c.htm", "<img src=../x.gif>\r\n");
+  // Access times older than the content, so a read would move them on (relatime).
+  for (const char* name : {"a.htm", "b.htm", "sub/c.htm", "x.gif"}) {
+    const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (site / name).c_str(), times, 0), 0);
+  }
+  const auto before = TreeState(site.Path());
+  TreeWatch watch(site.Path());
+  ASSERT_EQ(watch.Refusal(), "");
+  const TracedRun traced =
+      RunTraced(site.Path(), {"/s", "/n"}, {"TMPDIR=" + temporary.Path()});
+  if (!traced.refusal.empty()) GTEST_SKIP() << traced.refusal;
+  EXPECT_EQ(traced.run.status, 0) << traced.run.output.substr(0, 2000);
+  EXPECT_EQ(Lines(ChangingCalls(traced, site.Path())), "");
+  EXPECT_EQ(Lines(watch.Events()), "");
+  EXPECT_EQ(StateDifferences(before, TreeState(site.Path()), true), "");
+  // The spill went to TMPDIR.
+  bool spilled = false;
+  for (const std::string& call : traced.calls) {
+    if (call.find("openat(") != std::string::npos && call.find(temporary.Path()) != std::string::npos &&
+        call.find(" = ") != std::string::npos && call.find("= -1") == std::string::npos) {
+      spilled = true;
+    }
+  }
+  EXPECT_TRUE(spilled) << "no spill file in TMPDIR";
+}
+
+TEST(LookOnly, APageTheRunCouldNotWriteIsReportedAsTheRunWould) {
+  OSTRABEL_LINUX_BINARY_ONLY("strace, another user");
+  OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer runtime's own calls under strace");
+  if (geteuid() != 0) GTEST_SKIP() << "the pages must belong to another user than the run's";
+  TempDir site;
+  chmod(site.Path().c_str(), 0755);
+  ASSERT_EQ(chown(site.Path().c_str(), kOtherUser, kOtherGroup), 0);
+  WriteFileBytes(site / "x.gif", Gif(32, 16));
+  WriteFileBytes(site / "a.htm", "<img src=x.gif>\r\n");
+  ASSERT_EQ(chown((site / "a.htm").c_str(), kOtherUser, kOtherGroup), 0);
+  // Root's, readable by all: a run as nobody reads and rewrites it, then cannot save it.
+  WriteFileBytes(site / "z.htm", "<img src=x.gif>\r\n");
+  chmod((site / "z.htm").c_str(), 0644);
+  const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                             "--clear-groups", "--"};
+  const auto before = TreeState(site.Path());
+  const TracedRun look = RunTraced(site.Path(), {"/n"}, {}, asNobody);
+  if (!look.refusal.empty()) GTEST_SKIP() << look.refusal;
+  EXPECT_EQ(Lines(ChangingCalls(look, site.Path())), "");
+  EXPECT_EQ(StateDifferences(before, TreeState(site.Path())), "");
+  const std::string change =
+      "  - <img src=x.gif>\r\n  + <IMG src=\"x.gif\" width=\"32\" height=\"16\" alt=\"\" "
+      "border=\"0\">\r\n";
+  EXPECT_EQ(look.run.status, 1);
+  EXPECT_EQ(MaskLocation(look.run.output),
+            kBanner + " a.htm\r\n  x.gif (32 x 16)\r\n" + change + Report("0.01") +
+                " z.htm\r\n  x.gif (32 x 16)\r\n" + change +
+                FailureReport("EInOutError", "Dateizugriff verweigert"));
+  // The run itself meets the same.
+  RunOptions options;
+  options.prefix = asNobody;
+  RunResult run = RunOstrabel(site.Path(), {}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(MaskLocation(run.output),
+            kBanner + " a.htm\r\n  x.gif (32 x 16)\r\n" + Report("0.01") +
+                " z.htm\r\n  x.gif (32 x 16)\r\n" +
+                FailureReport("EInOutError", "Dateizugriff verweigert"));
 }
 
 }  // namespace
