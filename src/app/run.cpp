@@ -2,6 +2,7 @@
 
 #include "app/help.h"
 #include "app/read_options.h"
+#include "app/walk.h"
 #include "common/report.h"
 #include "common/wildcard.h"
 #include "document/line_store.h"
@@ -22,29 +23,15 @@ class DocumentLoop {
         context_{options.RetagAll, options.AltFromName, measure_} {}
 
   // The documents of the current folder that match the pattern, in the order the folder gives
-  // them; with subfolders, then each subfolder in the same order, depth first. `shownFolder` is
-  // the current folder's path from the starting one, for the name lines.
-  void Folder(const std::string& pattern, const std::string& shownFolder) {
-    FileSystem& files = environment_.Files;
-    // The whole list is taken before the first document is touched: saving adds and renames
-    // entries of this folder.
-    const std::vector<FolderEntry> entries = files.ListFolder();
-    for (const FolderEntry& entry : entries) {
-      // Under /s a folder is walked, not taken as a document.
-      if (options_.WithSubfolders && entry.IsFolder) continue;
-      if (MatchesMask(entry.Name, pattern) ||
-          (!entry.ShortName.empty() && MatchesMask(entry.ShortName, pattern))) {
-        Document(entry.Name, shownFolder + entry.Name);
-      }
-    }
-    if (!options_.WithSubfolders) return;
-    for (const FolderEntry& entry : entries) {
-      // Hidden folders (.git, .cache; "." and ".." too) are not entered.
-      if (!entry.IsFolder || entry.Name.starts_with('.')) continue;
-      if (!files.EnterSubfolder(entry.Name)) continue;
-      Folder(pattern, shownFolder + entry.Name + "/");
-      files.LeaveSubfolder();
-    }
+  // them; with subfolders, then each subfolder in the same order, depth first (app/walk).
+  void Documents(const std::string& pattern) {
+    WalkFolders(environment_.Files, options_.WithSubfolders,
+                [&](const FolderEntry& entry, const std::string& shownFolder) {
+                  if (MatchesMask(entry.Name, pattern) ||
+                      (!entry.ShortName.empty() && MatchesMask(entry.ShortName, pattern))) {
+                    Document(entry.Name, shownFolder + entry.Name);
+                  }
+                });
   }
 
  private:
@@ -92,7 +79,9 @@ int Run(const std::vector<std::string>& arguments, const Environment& environmen
   // relative to themselves are found; a folder that cannot be entered gives no documents.
   const MaskParts mask = environment.Files.SplitMask(options.FileMask);
   if (!mask.Folder.empty() && !environment.Files.EnterFolder(mask.Folder)) return 0;
-  DocumentLoop(options, environment).Folder(mask.Pattern, "");
+  // A look changes nothing anyone can see.
+  if (options.ShowOnly) environment.Files.LookOnly();
+  DocumentLoop(options, environment).Documents(mask.Pattern);
   return 0;
 }
 

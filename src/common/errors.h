@@ -25,6 +25,11 @@ class Failure : public std::exception {
   std::string Message(OwnTextEncoder encode) const {
     return encode(before_) + name_ + encode(after_);
   }
+  // The same with the file name as `showName` shows it (a terminal sees no control characters).
+  template <typename ShowName>
+  std::string Message(OwnTextEncoder encode, const ShowName& showName) const {
+    return encode(before_) + showName(name_) + encode(after_);
+  }
   const void* Where() const { return where_; }
   const char* what() const noexcept override { return kind_.c_str(); }
 

@@ -62,11 +62,15 @@ class DocumentFile {
   // The whole content as read when the document was opened.
   virtual std::string TakeContent() = 0;
   // Replaces the content safely: on any failure the document keeps its old content and nothing
-  // is left behind. Permissions, owner and a symbolic link are kept.
-  virtual void Replace(ContentSource& content) = 0;
+  // is left behind. Permissions, owner and a symbolic link are kept. `asRead` is the content
+  // TakeContent gave: under its exclusive lock, just before the new content goes in, the save
+  // checks that the file still holds exactly these bytes, and ends with code 32 where another
+  // process changed them (also where sizes and times cannot tell).
+  virtual void Replace(std::string_view asRead, ContentSource& content) = 0;
   // Leaves the content as it is, but refuses where Replace would refuse before writing anything
   // (a document that may not be written, or that another process holds), so a run reports the
-  // same whether or not a document changed.
+  // same whether or not a document changed. After FileSystem::LookOnly, only the write right is
+  // checked, without a lock or an open for writing.
   virtual void KeepUnchanged() = 0;
 };
 
@@ -98,28 +102,43 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The identity of the file a name leads to, in one look at it (one stat), without opening it:
-  // the existence test. The name, symbolic links followed, must lead to a regular file (a
-  // folder, device, FIFO or socket is no picture and is never opened); it is used unchanged,
-  // relative to the current folder. Nothing when it fails the test.
+  // The identity of the file a name leads to, found without opening it: the existence test.
+  // The name, symbolic links followed, must lead to a regular file (a folder, device, FIFO or
+  // socket is no picture and is never opened), and every link on the way must belong to the
+  // user running the tool or to the owner of what it leads to, as for documents; it is used
+  // unchanged, relative to the current folder. Nothing when it fails the test.
   virtual std::optional<FileIdentity> Identify(const std::string& name) = 0;
+  // Opens the picture that Identify found under the name as `found`, by a lookup that opens
+  // nothing but that regular file: nothing where the name now leads elsewhere (another file, a
+  // device, a link another user laid), and the picture counts as not found.
   virtual std::unique_ptr<PictureFile> OpenPicture(const std::string& name,
+                                                   const FileIdentity& found,
                                                    PictureAccess access) = 0;
-  // Opens a document and reads it in one piece.
+  // Opens a document and reads it in one piece, through an open for reading only.
   virtual std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) = 0;
+  // From here on the run only looks (/n): nothing in the tree is opened for writing, written,
+  // locked exclusively, created or removed, and spill files go to the folder for temporary
+  // files, never the site.
+  virtual void LookOnly() = 0;
 
   // Splits a file mask at its last folder separator, by the system's rules for paths.
   virtual MaskParts SplitMask(const std::string& mask) const = 0;
   // Makes a folder the current one, so names are taken relative to it; false when it cannot be
   // entered.
   virtual bool EnterFolder(const std::string& folder) = 0;
-  // Makes a subfolder of the current folder the current one; false when it cannot be entered or
-  // is no folder of its own (a symbolic link to one is refused).
-  virtual bool EnterSubfolder(const std::string& name) = 0;
-  // Makes the folder current again that was current before the matching EnterSubfolder.
+  // Makes a subfolder of the current folder the current one. One that cannot be opened or
+  // entered, or is no folder of its own (a symbolic link to one), raises the system's code:
+  // no folder is skipped silently.
+  virtual void EnterSubfolder(const std::string& name) = 0;
+  // Makes the folder current again that was current before the matching EnterSubfolder, found
+  // by its identity (a folder moved meanwhile does not lead elsewhere); raises where it cannot
+  // be reached.
   virtual void LeaveSubfolder() = 0;
   // Every entry of the current folder (hidden ones and folders included), in the order the
-  // system delivers them, taken in full before the call returns.
+  // system delivers them, taken in full before the call returns. A starting folder that cannot
+  // be opened gives none (the search cannot be started); an entered folder whose listing fails
+  // raises. Unless the run only looks, the partial temporary files that dead runs left in the
+  // folder (the tool's own naming, the runner's, their process gone) are removed first.
   virtual std::vector<FolderEntry> ListFolder() = 0;
 };
 

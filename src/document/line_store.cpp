@@ -90,7 +90,7 @@ void SaveDocument(DocumentFile& file, const Document& document) {
     return;
   }
   DocumentContent content(document);
-  file.Replace(content);
+  file.Replace(document.Bytes, content);
 }
 
 }  // namespace ostrabel

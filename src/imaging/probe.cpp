@@ -52,24 +52,25 @@ const std::optional<ProbingMeasure::Found>& ProbingMeasure::Locate(const std::st
   return look.found;
 }
 
-std::optional<PictureSize> ProbingMeasure::Measure(const Found& found) {
+bool ProbingMeasure::Measure(const Found& found, std::optional<PictureSize>& size) {
   // Every picture is looked at, whatever its name: its first bytes decide. Names of the readers
   // that raise their failures are opened as a load, whose failures are their own; the others
   // are read without a lock.
   const std::unique_ptr<PictureFile> file = files_.OpenPicture(
-      found.path, OpensAsLoad(found.path) ? PictureAccess::kForLoad : PictureAccess::kShared);
+      found.path, found.identity,
+      OpensAsLoad(found.path) ? PictureAccess::kForLoad : PictureAccess::kShared);
+  if (!file) return false;
   HeadFirst source(*file);
   const PictureKind kind = ReaderFor(found.path, source.Head());
-  std::optional<PictureSize> size =
-      MeasurePicture(source, kind, screenPixelsPerInch_,
-                     AlwaysMeasuredName(found.path) ? Refusals::kRaise : Refusals::kQuiet);
+  size = MeasurePicture(source, kind, screenPixelsPerInch_,
+                        AlwaysMeasuredName(found.path) ? Refusals::kRaise : Refusals::kQuiet);
   // A .jpg, .bmp or .wmf that holds no picture of the newer kinds goes to its own reader, which
   // refuses what is no picture with the failure it always gave.
   if (!size && OpensAsLoad(found.path) && !AlwaysReadKind(kind)) {
     size = MeasurePicture(source, KindOfName(found.path), screenPixelsPerInch_);
   }
   file->Close();
-  return size;
+  return true;
 }
 
 std::optional<PictureSize> ProbingMeasure::ProbeImageSize(const PictureName& picture) {
@@ -85,7 +86,14 @@ std::optional<PictureSize> ProbingMeasure::ProbeImageSize(const PictureName& pic
     // What was known of this name no longer holds; a failure below leaves nothing behind, so a
     // later tag meets it again.
     if (known != pictures_.end()) pictures_.erase(known);
-    Picture measured{*found, Measure(*found)};
+    Picture measured{*found, std::nullopt};
+    if (!Measure(*found, measured.size)) {
+      // The name led elsewhere by the time it was opened (another file, a device, a link of
+      // another user): not found, and nothing of it tallied for this document.
+      looks_[fileName].found.reset();
+      report_.PictureNotFound(picture.Written);
+      return std::nullopt;
+    }
     known = pictures_.emplace(fileName, std::move(measured)).first;
   }
   const std::optional<PictureSize>& size = known->second.size;

@@ -48,7 +48,9 @@ class ProbingMeasure final : public PictureMeasure {
     uint64_t document = 0;
     std::optional<Found> found;
   };
-  std::optional<PictureSize> Measure(const Found& found);
+  // The picture's size, nothing where it is not supported; false where the name no longer led to
+  // the file found when it was opened.
+  bool Measure(const Found& found, std::optional<PictureSize>& size);
   // Where the picture is found and what file it is, as this document first saw it; nothing when
   // neither the name nor its URL reading passes the existence test.
   const std::optional<Found>& Locate(const std::string& fileName);

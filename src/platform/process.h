@@ -6,8 +6,11 @@
 
 namespace ostrabel {
 
-// Makes write failures come back as errors instead of signals.
-void PrepareProcess();
+// Makes write failures come back as errors instead of signals, and takes standard input, output
+// and errors where the process was started without them, so that no file the run opens can
+// become one of them (and have the tool's lines written into it). False where standard output
+// was missing: it then fails at its first write.
+bool PrepareProcess();
 
 // The arguments after the program's name, as the platform hands them over.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -14,6 +14,12 @@ bool StandardOutput::IsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+TerminalCharset StandardOutput::Charset() {
+  // Terminals here read UTF-8; the lone bytes 0x80 to 0x9F that an 8-bit one reads as C1
+  // controls are shown as '?' as well.
+  return TerminalCharset{};
+}
+
 void StandardOutput::Emit(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/errors.h"
@@ -29,6 +30,44 @@ HandleGuard& HandleGuard::operator=(HandleGuard&& other) noexcept {
     handle_ = other.Release();
   }
   return *this;
+}
+
+int OpenAt(int base, const char* name, int flags, mode_t mode) {
+  int handle;
+  do {
+    handle = openat(base, name, flags, mode);
+  } while (handle < 0 && errno == EINTR);
+  return handle;
+}
+
+int OpenQuietly(int base, const char* name, int flags, bool mayKeepTime) {
+  if (mayKeepTime) {
+    const int handle = OpenAt(base, name, flags | O_NOATIME);
+    // Root without CAP_FOWNER (in a user namespace, say) is refused.
+    if (handle >= 0 || errno != EPERM) return handle;
+  }
+  return OpenAt(base, name, flags);
+}
+
+void CloseChecked(HandleGuard& handle) {
+  const int released = handle.Release();
+  // After EINTR the descriptor is closed all the same on Linux.
+  if (released >= 0 && close(released) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
+}
+
+bool HoldsExactly(int handle, std::string_view bytes) {
+  constexpr size_t kChunk = 65536;
+  std::string chunk(kChunk + 1, '\0');
+  uint64_t offset = 0;
+  for (;;) {
+    const size_t want = std::min(kChunk, bytes.size() - static_cast<size_t>(offset)) + 1;
+    const size_t got = ReadUpTo(handle, offset, chunk.data(), want);
+    const std::string_view expected = bytes.substr(static_cast<size_t>(offset), got);
+    if (got > bytes.size() - static_cast<size_t>(offset)) return false;  // longer now
+    if (expected != std::string_view(chunk.data(), got)) return false;
+    offset += got;
+    if (got < want) return offset == bytes.size();
+  }
 }
 
 bool TryLock(int handle, int operation) {

@@ -43,6 +43,17 @@ class HandleGuard {
   int handle_;
 };
 
+// openat, retried on EINTR; -1 with errno set on failure.
+int OpenAt(int base, const char* name, int flags, mode_t mode = 0);
+// openat for reading, asking the system not to move the access time where `mayKeepTime` (the
+// user owns the file, or is root), and without that where the system refuses it.
+int OpenQuietly(int base, const char* name, int flags, bool mayKeepTime);
+// Closes, raising a failure the system reports (a deferred write error shows here on network
+// and FUSE file systems); the guard is empty afterwards.
+void CloseChecked(HandleGuard& handle);
+// Whether the file holds exactly `bytes`, read from its start through the descriptor.
+bool HoldsExactly(int handle, std::string_view bytes);
+
 // A lock taken without waiting; false when another process holds a conflicting one.
 bool TryLock(int handle, int operation);
 

@@ -38,7 +38,8 @@ void PauseBeforeSaving() {
 
 }  // namespace
 
-PosixDocumentFile::PosixDocumentFile(const std::string& name, int currentFolder) {
+PosixDocumentFile::PosixDocumentFile(const std::string& name, int currentFolder, bool lookOnly)
+    : lookOnly_(lookOnly) {
   if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
   const PathParts parts = SplitPath(name);
   if (parts.folder.empty() && currentFolder >= 0) {
@@ -53,7 +54,8 @@ PosixDocumentFile::PosixDocumentFile(const std::string& name, int currentFolder)
 }
 
 std::unique_ptr<SpillFile> PosixDocumentFile::OpenSpill() {
-  return OpenSpillIn(folder_);
+  // A look leaves the site's disk alone: not even an anonymous file goes there.
+  return OpenSpillIn(lookOnly_ ? -1 : folder_);
 }
 
 struct stat PosixDocumentFile::FollowLinks(std::vector<uid_t>& linkOwners) {
@@ -85,7 +87,8 @@ struct stat PosixDocumentFile::FollowLinks(std::vector<uid_t>& linkOwners) {
 }
 
 // Finds the file, following symbolic links only where their owner is to be trusted, and opens
-// it: for writing too where that is allowed, so a save needs no second open.
+// it for reading only: a save opens it for writing when it writes (overlayfs copies a page up
+// on such an open, and watchers see every page opened for writing as changed).
 void PosixDocumentFile::Open() {
   std::vector<uid_t> linkOwners;
   const struct stat info = FollowLinks(linkOwners);
@@ -96,24 +99,12 @@ void PosixDocumentFile::Open() {
   for (const uid_t owner : linkOwners) {
     if (owner != geteuid() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
   }
-  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int handle = -1;
-  // Without any write bit a document is refused for saving, also for root.
-  if ((info.st_mode & kAnyWriteBit) != 0) {
-    do {
-      handle = openat(folder_, name_.c_str(), O_RDWR | flags);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0 && errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
-      RaiseLastError(RaiseSite());
-    }
-    writable_ = handle >= 0;
-  }
-  if (handle < 0) {
-    do {
-      handle = openat(folder_, name_.c_str(), O_RDONLY | flags);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0) RaiseLastError(RaiseSite());
-  }
+  // Reading moves the access time unless the owner (or root) asks it not to.
+  const bool mayKeepTime = geteuid() == 0 || geteuid() == info.st_uid;
+  const int handle =
+      OpenQuietly(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                  mayKeepTime);
+  if (handle < 0) RaiseLastError(RaiseSite());
   file_ = HandleGuard(handle);
   if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
   // The state under the lock, which the save compares with: a change from here on, during the
@@ -147,13 +138,32 @@ void PosixDocumentFile::Read() {
   }
 }
 
+bool PosixDocumentFile::MayWrite() const {
+  // Without any write bit a document is refused for saving, also for root.
+  return (read_.st_mode & kAnyWriteBit) != 0 &&
+         faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void PosixDocumentFile::KeepUnchanged() {
+  // A look meets the refusal a run would meet, without a lock or an open for writing.
+  if (lookOnly_) {
+    if (!MayWrite()) RaiseCode(kAccessDenied, RaiseSite());
+    return;
+  }
+  PrepareToSave();
+}
+
 // What every save checks before it writes anything, also when nothing is to be written: the
 // right to write, the exclusive lock, and that the name still holds the file as it was read.
 void PosixDocumentFile::PrepareToSave() {
   PauseBeforeSaving();
-  if (!writable_) RaiseCode(kAccessDenied, RaiseSite());
+  if (lookOnly_ || !MayWrite()) RaiseCode(kAccessDenied, RaiseSite());
   if (!TryLock(file_.Get(), LOCK_EX)) RaiseLastError(RaiseSite());
   CheckUnchangedSinceRead();
+}
+
+void PosixDocumentFile::CheckSameBytes(int handle, std::string_view asRead) {
+  if (!HoldsExactly(handle, asRead)) RaiseCode(kSharingViolation, RaiseSite());
 }
 
 // Another process that wrote to the file, or put something else under its name (or under the

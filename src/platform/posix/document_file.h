@@ -20,13 +20,13 @@ namespace ostrabel::posix {
 class PosixDocumentFile final : public DocumentFile {
  public:
   // `currentFolder`: the current folder's descriptor, held by the file system, for a name without
-  // a folder of its own; -1 to open the folder here.
-  PosixDocumentFile(const std::string& name, int currentFolder);
+  // a folder of its own; -1 to open the folder here. `lookOnly`: the run only looks (/n).
+  PosixDocumentFile(const std::string& name, int currentFolder, bool lookOnly);
 
   std::string TakeContent() override { return std::move(content_); }
   std::unique_ptr<SpillFile> OpenSpill() override;
-  void Replace(ContentSource& content) override;
-  void KeepUnchanged() override { PrepareToSave(); }
+  void Replace(std::string_view asRead, ContentSource& content) override;
+  void KeepUnchanged() override;
 
  private:
   // Opening, reading and the checks before a save (document_file.cpp).
@@ -35,17 +35,26 @@ class PosixDocumentFile final : public DocumentFile {
   struct stat FollowLinks(std::vector<uid_t>& linkOwners);
   void Open();
   void Read();
+  // Whether the user may write the file: a write bit, and the system's own answer for this user
+  // (rights, ACLs, a read-only mount), found without opening it for writing.
+  bool MayWrite() const;
   void PrepareToSave();
   void CheckUnchangedSinceRead() const;
+  // The bytes on disk, read through `handle`, must still be the bytes read: code 32 otherwise.
+  static void CheckSameBytes(int handle, std::string_view asRead);
 
   // The ways of writing the new content (document_save.cpp).
   bool CanReplaceAtomically() const;
-  bool ReplaceAtomically(ContentSource& content);
+  bool ReplaceAtomically(std::string_view asRead, ContentSource& content);
   HandleGuard CreateTemporary(bool anonymous, std::string& name) const;
   bool FillTemporary(int temporary, ContentSource& content) const;
   bool CopyAttributes(int temporary) const;
   bool LinkAnonymous(int temporary, std::string& name) const;
-  void ReplaceInPlace(ContentSource& content);
+  HandleGuard OpenForWriting() const;
+  void ReplaceInPlace(std::string_view asRead, ContentSource& content);
+  // Back to the state as read after a failed reservation or write: the old bytes where they
+  // were overwritten, the old length, the old times. False where that failed too.
+  bool GiveBack(int writer, std::string_view oldBytes) const;
 
   // The folder the name is taken in: owned, or the file system's, which outlives the document.
   int folder_ = -1;
@@ -54,8 +63,8 @@ class PosixDocumentFile final : public DocumentFile {
   HandleGuard linkFolder_;  // the folder of the document's own name, where that is a link
   std::string linkName_;
   struct stat link_ {};
-  HandleGuard file_;
-  bool writable_ = false;
+  HandleGuard file_;  // opened for reading only
+  bool lookOnly_ = false;
   struct stat read_ {};
   std::string content_;
 };

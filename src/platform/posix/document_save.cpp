@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
+#include <optional>
 
+#include "common/error_codes.h"
 #include "common/errors.h"
+#include "platform/posix/temporary_files.h"
 #include "platform/system_errors.h"
 
 namespace ostrabel::posix {
@@ -17,28 +21,13 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-// An unpredictable name for a temporary file, so nobody can lay one out in its way.
-std::string TemporaryName() {
-  unsigned char random[8];
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    std::random_device device;
-    for (auto& byte : random) byte = static_cast<unsigned char>(device());
-  }
-  std::string name = ".ostrabel-" + std::to_string(getpid()) + "-";
-  char hex[3];
-  for (const unsigned char byte : random) {
-    std::snprintf(hex, sizeof hex, "%02x", byte);
-    name += hex;
-  }
-  return name;
-}
-
 // The attribute names of a file, each ended by a NUL; false where they cannot be listed.
 bool ListAttributes(int handle, std::string& names) {
   ssize_t size = flistxattr(handle, nullptr, 0);
   if (size < 0) {
     names.clear();
-    return errno == ENOTSUP;
+    // A file system without attributes (FUSE ones answer either way) has none to keep.
+    return errno == ENOTSUP || errno == ENOSYS;
   }
   names.assign(static_cast<size_t>(size), '\0');
   size = flistxattr(handle, names.data(), names.size());
@@ -49,10 +38,10 @@ bool ListAttributes(int handle, std::string& names) {
 
 }  // namespace
 
-void PosixDocumentFile::Replace(ContentSource& content) {
+void PosixDocumentFile::Replace(std::string_view asRead, ContentSource& content) {
   PrepareToSave();
-  if (CanReplaceAtomically() && ReplaceAtomically(content)) return;
-  ReplaceInPlace(content);
+  if (CanReplaceAtomically() && ReplaceAtomically(asRead, content)) return;
+  ReplaceInPlace(asRead, content);
 }
 
 // The atomic replacement keeps everything only for a file with one name, in a folder we may
@@ -70,8 +59,10 @@ bool PosixDocumentFile::CanReplaceAtomically() const {
 // A new file beside the document, written, synced and renamed over it: a crash or kill leaves
 // the old content or the new, never a mix. False, with nothing left behind and the document as
 // it was, where the new file could not keep what the document has (owner, group, extended
-// attributes and ACLs) or the folder refuses it; the document is then written in place.
-bool PosixDocumentFile::ReplaceAtomically(ContentSource& content) {
+// attributes and ACLs, mode) or the folder refuses it; the document is then written in place.
+// Every other failure (of a write, a sync, a close) ends the save there: it never falls through
+// to writing in place.
+bool PosixDocumentFile::ReplaceAtomically(std::string_view asRead, ContentSource& content) {
   bool anonymous = true;
   for (int attempt = 0; attempt < 2; ++attempt, anonymous = false) {
     std::string name;
@@ -85,8 +76,16 @@ bool PosixDocumentFile::ReplaceAtomically(ContentSource& content) {
         if (!name.empty()) unlinkat(folder_, name.c_str(), 0);
         return false;
       }
+      // Closing a second descriptor of the file makes a network or FUSE file system report a
+      // write it deferred (its flush), while the first one still serves for the link.
+      HandleGuard flushed(fcntl(temporary.Get(), F_DUPFD_CLOEXEC, 0));
+      if (!flushed.Held()) RaiseLastError(RaiseSite());
+      CloseChecked(flushed);
       if (anonymous && !LinkAnonymous(temporary.Get(), name)) continue;
+      // Just before the new file takes the name: the name still holds the file as read, and
+      // the file still holds the bytes as read.
       CheckUnchangedSinceRead();
+      CheckSameBytes(file_.Get(), asRead);
       if (renameat(folder_, name.c_str(), folder_, name_.c_str()) != 0) {
         const int error = errno;
         unlinkat(folder_, name.c_str(), 0);
@@ -94,6 +93,8 @@ bool PosixDocumentFile::ReplaceAtomically(ContentSource& content) {
         errno = error;
         RaiseLastError(RaiseSite());
       }
+      name.clear();
+      CloseChecked(temporary);
       return true;
     } catch (...) {
       if (!name.empty()) unlinkat(folder_, name.c_str(), 0);
@@ -117,7 +118,7 @@ HandleGuard PosixDocumentFile::CreateTemporary(bool anonymous, std::string& name
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = TemporaryName();
-    const int handle = openat(folder_, candidate.c_str(),
+    const int handle = OpenAt(folder_, candidate.c_str(),
                               O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
     if (handle >= 0) {
       name = std::move(candidate);
@@ -132,15 +133,25 @@ HandleGuard PosixDocumentFile::CreateTemporary(bool anonymous, std::string& name
 // The content, then owner and group, every extended attribute (ACLs and security labels are
 // such attributes) and the permission bits (last, since an ACL sets the group bits), then the
 // data synced so a power cut after the rename cannot leave an empty file. False where owner,
-// group or an attribute cannot be given.
+// group, mode or an attribute cannot be given. Owner, group and mode are set only where the new
+// file does not have them already, so a file system that refuses to set them (FAT through
+// FUSE: ENOSYS) is no obstacle where they match.
 bool PosixDocumentFile::FillTemporary(int temporary, ContentSource& content) const {
   WriteContent(temporary, content);
-  if (fchown(temporary, read_.st_uid, read_.st_gid) != 0) {
-    if (RefusedByRights(errno)) return false;
+  struct stat made;
+  if (fstat(temporary, &made) != 0) RaiseLastError(RaiseSite());
+  if ((made.st_uid != read_.st_uid || made.st_gid != read_.st_gid) &&
+      fchown(temporary, read_.st_uid, read_.st_gid) != 0) {
+    if (RefusedByRights(errno) || errno == ENOSYS) return false;
     RaiseLastError(RaiseSite());
   }
   if (!CopyAttributes(temporary)) return false;
-  if (fchmod(temporary, read_.st_mode & kModeBits) != 0) RaiseLastError(RaiseSite());
+  if (fstat(temporary, &made) != 0) RaiseLastError(RaiseSite());
+  if ((made.st_mode & kModeBits) != (read_.st_mode & kModeBits) &&
+      fchmod(temporary, read_.st_mode & kModeBits) != 0) {
+    if (RefusedByRights(errno) || errno == ENOSYS) return false;
+    RaiseLastError(RaiseSite());
+  }
   SyncData(temporary);
   return true;
 }
@@ -192,19 +203,167 @@ bool PosixDocumentFile::LinkAnonymous(int temporary, std::string& name) const {
   RaiseLastError(RaiseSite());
 }
 
-// Writing through the open descriptor keeps every name, the owner, ACLs and attributes, but a
-// crash in the middle can leave the file partly written. Space is reserved first, so a full
-// disk ends the document before its first byte changes.
-void PosixDocumentFile::ReplaceInPlace(ContentSource& content) {
-  const int handle = file_.Get();
-  const off_t size = static_cast<off_t>(content.Size());
-  if (size != 0 && fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS) {
+namespace {
+
+constexpr long kOverlayfsMagic = 0x794c7630;
+
+// Whether bytes may be written to another file system's temporary folder in the place of the
+// document's own folder: its folder refuses new files, or its disk is full.
+bool TryElsewhere(int error) {
+  return RefusedByRights(error) || error == ENOSPC || error == EDQUOT;
+}
+
+// The old content of a page written in place, in a file of its own (.ostrabel-<pid>-<hex>.bak,
+// mode 0600, the runner's), written and synced before the first byte of the page changes, and
+// removed once the new content is synced. A kill in between leaves it, whole.
+class Backup {
+ public:
+  // Beside the page where its folder takes it, else in the folder for temporary files; raises
+  // where neither does.
+  Backup(int pageFolder, std::string_view bytes) {
+    if (TryIn(pageFolder, bytes)) return;
+    const char* temporary = getenv("TMPDIR");
+    if (temporary == nullptr || *temporary != '/') temporary = "/tmp";
+    HandleGuard folder(OpenAt(AT_FDCWD, temporary, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Held() && TryIn(folder.Get(), bytes)) {
+      ownedFolder_ = std::move(folder);
+      folder_ = ownedFolder_.Get();
+      return;
+    }
+    // Neither takes it: the page is not touched.
+    errno = ENOSPC;
     RaiseLastError(RaiseSite());
   }
-  WriteContentAt(handle, content);
-  if (ftruncate(handle, size) != 0) RaiseLastError(RaiseSite());
-  SyncData(handle);
+  ~Backup() = default;
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+
+  // The new content (or the old one again) is safe in the page: the backup goes.
+  void Discard() {
+    if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
+    name_.clear();
+  }
+
+ private:
+  // False, with nothing left, where this folder refuses the backup or has no room for it;
+  // raises on any other failure.
+  bool TryIn(int folder, std::string_view bytes) {
+    std::string name;
+    HandleGuard file;
+    for (int attempt = 0; attempt < 100 && !file.Held(); ++attempt) {
+      name = BackupName();
+      file =
+          HandleGuard(OpenAt(folder, name.c_str(),
+                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode));
+      if (!file.Held() && errno != EEXIST) {
+        if (TryElsewhere(errno)) return false;
+        RaiseLastError(RaiseSite());
+      }
+    }
+    if (!file.Held()) RaiseLastError(RaiseSite());
+    try {
+      WriteAll(file.Get(), bytes);
+      SyncData(file.Get());
+      CloseChecked(file);
+      // The name too must outlive a power cut.
+      if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS) RaiseLastError(RaiseSite());
+    } catch (const EInOutError& failure) {
+      unlinkat(folder, name.c_str(), 0);
+      // Full, or refused: another folder may take it.
+      if (failure.Code() == kDiskFull || failure.Code() == kAccessDenied) return false;
+      throw;
+    }
+    folder_ = folder;
+    name_ = std::move(name);
+    return true;
+  }
+
+  HandleGuard ownedFolder_;
+  int folder_ = -1;
+  std::string name_;
+};
+
+}  // namespace
+
+// The document opened for writing through its folder, by the name it was read by. It must be
+// the file read; overlayfs gives a page of its lower layer a new inode as it copies it up on
+// this open, which is allowed where the name leads to that copy (its bytes are checked before
+// anything is written).
+HandleGuard PosixDocumentFile::OpenForWriting() const {
+  HandleGuard writer(
+      OpenAt(folder_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!writer.Held()) RaiseLastError(RaiseSite());
+  struct stat now, named;
+  if (fstat(writer.Get(), &now) != 0) RaiseLastError(RaiseSite());
+  if (!S_ISREG(now.st_mode)) RaiseCode(kSharingViolation, RaiseSite());
+  if (SameFile(now, read_)) return writer;
+  struct statfs system;
+  const bool copiedUp = fstatfs(writer.Get(), &system) == 0 && system.f_type == kOverlayfsMagic &&
+                        fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        SameFile(named, now) && now.st_size == read_.st_size;
+  if (!copiedUp) RaiseCode(kSharingViolation, RaiseSite());
+  return writer;
+}
+
+bool PosixDocumentFile::GiveBack(int writer, std::string_view oldBytes) const {
+  try {
+    WriteAllAt(writer, oldBytes, 0);
+    // The old length gives back what a reservation took beyond it.
+    if (ftruncate(writer, static_cast<off_t>(read_.st_size)) != 0) return false;
+    SyncData(writer);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  const struct timespec times[2] = {read_.st_atim, read_.st_mtim};
+  futimens(writer, times);
+  return true;
+}
+
+// Writing through a descriptor of the file keeps every name, the owner, ACLs and attributes.
+// Before the first byte changes, the size limit is checked, space is reserved where the file
+// system can, and the old content is written and synced to a backup; a write that fails part-way
+// writes the old content back before the failure is reported. So a full disk, a size limit or a
+// disk error leaves the page as it was, and a kill leaves the old content, the new one, or the
+// new one being written with the complete old content in the backup.
+void PosixDocumentFile::ReplaceInPlace(std::string_view asRead, ContentSource& content) {
+  HandleGuard writer = OpenForWriting();
+  const int handle = writer.Get();
+  const uint64_t size = content.Size();
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      (size > limit.rlim_cur || asRead.size() > limit.rlim_cur)) {
+    errno = EFBIG;
+    RaiseLastError(RaiseSite());
+  }
+  if (size > asRead.size() &&
+      fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    // Nothing written yet: the page is as it was once what the reservation took goes back.
+    const int error = errno;
+    GiveBack(handle, {});
+    errno = error;
+    RaiseLastError(RaiseSite());
+  }
+  std::optional<Backup> backup;
+  try {
+    backup.emplace(folder_, asRead);
+    CheckSameBytes(handle, asRead);
+  } catch (...) {
+    if (backup) backup->Discard();
+    GiveBack(handle, {});
+    throw;
+  }
+  try {
+    WriteContentAt(handle, content);
+    if (ftruncate(handle, static_cast<off_t>(size)) != 0) RaiseLastError(RaiseSite());
+    SyncData(handle);
+  } catch (...) {
+    // Where the old content cannot be put back either, it stays in the backup.
+    if (GiveBack(handle, asRead)) backup->Discard();
+    throw;
+  }
+  backup->Discard();
+  CloseChecked(writer);
 }
 
 }  // namespace ostrabel::posix

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/error_codes.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/document_file.h"
+#include "platform/posix/lookup.h"
+#include "platform/posix/temporary_files.h"
 #include "platform/system_errors.h"
 
 // Folders, their listing and pictures; the document file and its save are in document_file.h.
@@ -28,88 +31,82 @@ struct DirCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
 
-// Opens without blocking on a FIFO or device that has no writer.
-int OpenForReading(const std::string& name) {
-  if (!NameIsUsable(name)) {
-    errno = ENOENT;
-    return -1;
-  }
-  int handle;
-  do {
-    handle = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (handle < 0 && errno == EINTR);
-  return handle;
-}
-
 class PosixPictureFile final : public PictureFile {
  public:
-  // handle -1: a file with no bytes to give (a socket, a device without a driver).
-  PosixPictureFile(int handle, int64_t size) : handle_(handle), size_(size) {}
-  ~PosixPictureFile() override {
-    if (handle_ >= 0) close(handle_);
-  }
-  PosixPictureFile(const PosixPictureFile&) = delete;
-  PosixPictureFile& operator=(const PosixPictureFile&) = delete;
+  PosixPictureFile(HandleGuard handle, int64_t size) : handle_(std::move(handle)), size_(size) {}
 
   int64_t Size() const override { return size_; }
 
   size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
-    if (handle_ < 0) return 0;
-    return posix::ReadUpTo(handle_, static_cast<uint64_t>(offset), static_cast<char*>(buffer), n);
+    return posix::ReadUpTo(handle_.Get(), static_cast<uint64_t>(offset), static_cast<char*>(buffer),
+                           n);
   }
 
-  void Close() override {
-    const int handle = handle_;
-    handle_ = -1;
-    if (handle >= 0 && close(handle) != 0 && errno != EINTR) RaiseLastError(RaiseSite());
-  }
+  void Close() override { posix::CloseChecked(handle_); }
 
  private:
-  int handle_;
+  HandleGuard handle_;
   int64_t size_;
 };
+
+FileIdentity IdentityOf(const struct stat& info) {
+  constexpr int64_t kNsPerSecond = 1000000000;
+  return FileIdentity{
+      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+      static_cast<int64_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec,
+      static_cast<int64_t>(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec};
+}
+
+// A folder entered from the starting one: its name there and what it is.
+struct Entered {
+  std::string name;
+  dev_t device;
+  ino_t inode;
+};
+
+bool Is(const struct stat& info, dev_t device, ino_t inode) {
+  return info.st_dev == device && info.st_ino == inode;
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<FileIdentity> Identify(const std::string& name) override {
-    if (name.empty() || !NameIsUsable(name)) return std::nullopt;
-    struct stat info;
-    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    constexpr int64_t kNsPerSecond = 1000000000;
-    return FileIdentity{
-        static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-        static_cast<int64_t>(info.st_size),
-        static_cast<int64_t>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec,
-        static_cast<int64_t>(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec};
+    posix::Found found;
+    if (!posix::FindRegularFile(name, found)) return std::nullopt;
+    return IdentityOf(found.info);
   }
 
-  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override {
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, const FileIdentity& identity,
+                                           PictureAccess access) override {
     const bool forLoad = access == PictureAccess::kForLoad;
-    const int handle = OpenForReading(name);
-    // A socket (or a device without a driver) cannot be opened at all: like a FIFO without a
-    // writer it has no bytes to give, so it reads as an empty file.
-    if (handle < 0 && errno == ENXIO) return std::make_unique<PosixPictureFile>(-1, 0);
-    if (handle < 0) {
-      if (forLoad) throw EFOpenError(name, RaiseSite());
-      RaiseLastError(RaiseSite());
+    posix::Found found;
+    // The name no longer leads to the file Identify found, or to any the rules let us open.
+    if (!posix::FindRegularFile(name, found) ||
+        static_cast<uint64_t>(found.info.st_dev) != identity.Device ||
+        static_cast<uint64_t>(found.info.st_ino) != identity.Inode) {
+      return nullptr;
     }
-    HandleGuard guard(handle);
-    struct stat info;
-    if (fstat(handle, &info) != 0) {
+    HandleGuard handle(posix::OpenFound(name, found));
+    if (!handle.Held()) {
+      if (errno == ESTALE) return nullptr;
       if (forLoad) throw EFOpenError(name, RaiseSite());
       RaiseLastError(RaiseSite());
     }
     // A shared lock stands in for the share mode of a load: a process holding the file
     // exclusively (for writing) keeps us out.
-    if (forLoad && !posix::TryLock(handle, LOCK_SH)) throw EFOpenError(name, RaiseSite());
-    return std::make_unique<PosixPictureFile>(guard.Release(), static_cast<int64_t>(info.st_size));
+    if (forLoad && !posix::TryLock(handle.Get(), LOCK_SH)) throw EFOpenError(name, RaiseSite());
+    return std::make_unique<PosixPictureFile>(std::move(handle),
+                                              static_cast<int64_t>(found.info.st_size));
   }
 
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
     // The current folder is opened once for all its documents.
     if (!current_.Held()) current_ = posix::OpenFolder(AT_FDCWD, "");
-    return std::make_unique<posix::PosixDocumentFile>(name, current_.Get());
+    return std::make_unique<posix::PosixDocumentFile>(name, current_.Get(), lookOnly_);
   }
+
+  void LookOnly() override { lookOnly_ = true; }
 
   MaskParts SplitMask(const std::string& mask) const override {
     const size_t slash = mask.rfind('/');
@@ -119,31 +116,55 @@ class PosixFileSystem final : public FileSystem {
 
   bool EnterFolder(const std::string& folder) override {
     current_ = HandleGuard();
+    start_ = HandleGuard();
+    entered_.clear();
     return NameIsUsable(folder) && chdir(folder.c_str()) == 0;
   }
 
-  bool EnterSubfolder(const std::string& name) override {
-    current_ = HandleGuard();
-    if (!NameIsUsable(name)) return false;
-    const int parent = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return false;
-    HandleGuard parentGuard(parent);
-    // O_NOFOLLOW: a folder swapped for a link after the listing is not entered either.
-    const int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return false;
-    const HandleGuard folderGuard(folder);
-    if (fchdir(folder) != 0) return false;
-    parents_.push_back(parentGuard.Release());
-    return true;
+  // Two descriptors whatever the depth: the starting folder and the current one. Each folder
+  // entered is remembered by its name and identity only, so memory is the path's.
+  void EnterSubfolder(const std::string& name) override {
+    if (!NameIsUsable(name)) posix::RaiseCode(kFileNotFound, RaiseSite());
+    if (!start_.Held()) {
+      start_ = posix::OpenFolder(AT_FDCWD, "");
+      if (fstat(start_.Get(), &startInfo_) != 0) RaiseLastError(RaiseSite());
+    }
+    if (!current_.Held()) current_ = posix::OpenFolder(AT_FDCWD, "");
+    // O_NOFOLLOW: a folder swapped for a link after the listing is not entered.
+    HandleGuard folder(posix::OpenQuietly(current_.Get(), name.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, true));
+    if (!folder.Held()) RaiseLastError(RaiseSite());
+    struct stat info;
+    if (fstat(folder.Get(), &info) != 0 || fchdir(folder.Get()) != 0) RaiseLastError(RaiseSite());
+    entered_.push_back(Entered{name, info.st_dev, info.st_ino});
+    current_ = std::move(folder);
   }
 
+  // Up through "..", which must be the folder the walk came from; where it is not (a folder on
+  // the way was moved), down again from the starting folder by the names entered, each checked.
   void LeaveSubfolder() override {
-    // Back through the descriptor kept on the way in, not "..": the way back stays right even
-    // when the folder is moved meanwhile.
-    current_ = HandleGuard();
-    const HandleGuard parent(parents_.back());
-    parents_.pop_back();
+    entered_.pop_back();
+    const bool atStart = entered_.empty();
+    const dev_t device = atStart ? startInfo_.st_dev : entered_.back().device;
+    const ino_t inode = atStart ? startInfo_.st_ino : entered_.back().inode;
+    HandleGuard parent(posix::OpenQuietly(current_.Held() ? current_.Get() : AT_FDCWD, "..",
+                                          O_RDONLY | O_DIRECTORY | O_CLOEXEC, true));
+    struct stat info;
+    if (!parent.Held() || fstat(parent.Get(), &info) != 0 || !Is(info, device, inode)) {
+      parent = HandleGuard(fcntl(start_.Get(), F_DUPFD_CLOEXEC, 0));
+      if (!parent.Held()) RaiseLastError(RaiseSite());
+      for (const Entered& folder : entered_) {
+        HandleGuard next(posix::OpenQuietly(parent.Get(), folder.name.c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, true));
+        if (!next.Held() || fstat(next.Get(), &info) != 0 ||
+            !Is(info, folder.device, folder.inode)) {
+          posix::RaiseCode(kPathNotFound, RaiseSite());
+        }
+        parent = std::move(next);
+      }
+    }
     if (fchdir(parent.Get()) != 0) RaiseLastError(RaiseSite());
+    current_ = std::move(parent);
   }
 
   std::vector<FolderEntry> ListFolder() override {
@@ -155,16 +176,36 @@ class PosixFileSystem final : public FileSystem {
         return key != other.key ? key < other.key : entry.Name < other.entry.Name;
       }
     };
+    // The starting folder's listing that cannot be had is a search that cannot be started;
+    // an entered folder's is a failure.
+    HandleGuard handle(
+        current_.Held()
+            ? fcntl(current_.Get(), F_DUPFD_CLOEXEC, 0)
+            : posix::OpenQuietly(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, true));
+    if (!handle.Held()) {
+      if (entered_.empty()) return {};
+      RaiseLastError(RaiseSite());
+    }
+    const std::unique_ptr<DIR, DirCloser> directory(fdopendir(handle.Get()));
+    if (directory == nullptr) RaiseLastError(RaiseSite());
+    handle.Release();
+    rewinddir(directory.get());
+    const int folder = dirfd(directory.get());
     std::vector<Listed> listed;
-    const std::unique_ptr<DIR, DirCloser> directory(opendir("."));
-    if (directory == nullptr) return {};
-    while (const dirent* entry = readdir(directory.get())) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(directory.get());
+      if (entry == nullptr) {
+        if (errno != 0) RaiseLastError(RaiseSite());
+        break;
+      }
+      // What a dead run left, where the run may change the tree.
+      if (!lookOnly_ && posix::RemoveIfDeadRunsTemporary(folder, entry->d_name)) continue;
       bool isFolder = entry->d_type == DT_DIR;
       if (entry->d_type == DT_UNKNOWN) {
         struct stat info;
-        isFolder =
-            fstatat(dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(info.st_mode);
+        isFolder = fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISDIR(info.st_mode);
       }
       listed.push_back(Listed{UpperCase(entry->d_name), FolderEntry{entry->d_name, {}, isFolder}});
     }
@@ -175,13 +216,14 @@ class PosixFileSystem final : public FileSystem {
     return entries;
   }
 
-  ~PosixFileSystem() override {
-    for (const int parent : parents_) close(parent);
-  }
-
  private:
-  std::vector<int> parents_;
-  // The current folder, opened at its first document and given up when another becomes current.
+  bool lookOnly_ = false;
+  // The folder the walk started in, what it is, and each folder entered below it.
+  HandleGuard start_;
+  struct stat startInfo_ {};
+  std::vector<Entered> entered_;
+  // The current folder, opened at its first document or on the way in, and given up when
+  // another becomes current.
   HandleGuard current_;
 };
 

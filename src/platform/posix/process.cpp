@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "common/pixels_per_inch.h"
@@ -12,7 +14,21 @@
 
 namespace ostrabel {
 
-void PrepareProcess() {
+bool PrepareProcess() {
+  // A closed descriptor 0, 1 or 2 would be the first a file is opened as. /dev/null takes each,
+  // opened for reading only, so a closed output still fails its first write (EBADF).
+  bool outputOpen = true;
+  for (int standard = 0; standard <= 2; ++standard) {
+    if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) continue;
+    if (standard == 1) outputOpen = false;
+    int handle = open("/dev/null", O_RDONLY | O_NOCTTY);
+    // Without /dev/null, any descriptor of a file that is never written will do.
+    if (handle < 0) handle = open("/", O_RDONLY | O_DIRECTORY);
+    if (handle >= 0 && handle != standard) {
+      dup2(handle, standard);
+      close(handle);
+    }
+  }
   // A closed pipe or a file-size limit must give a write error the tool can report, not a kill.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -21,6 +37,7 @@ void PrepareProcess() {
   // document costs a system call and a TLB flush on every processor each time.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+  return outputOpen;
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -31,7 +31,8 @@ class PosixSpillFile final : public SpillFile {
 // Only anonymous files will do: a named one could be left behind by an interrupted run, with the
 // page's text in it.
 std::unique_ptr<SpillFile> OpenSpillIn(int folder) {
-  int handle = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
+  int handle =
+      folder < 0 ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryMode);
   if (handle < 0) {
     const char* temporary = getenv("TMPDIR");
     if (temporary == nullptr || *temporary != '/') temporary = "/tmp";

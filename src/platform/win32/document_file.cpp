@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "common/error_codes.h"
 #include "common/errors.h"
 #include "platform/system_errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/spill_file.h"
+#include "platform/win32/temporary_files.h"
 
 namespace ostrabel::win32 {
 namespace {
@@ -20,8 +24,7 @@ std::string FolderOf(const std::string& path) {
 // A new, empty file beside the document, named so that no other file is taken over.
 HANDLE CreateTemporary(const std::string& folder, std::string& name) {
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-    name = folder + ".ostrabel-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(attempt) + ".tmp";
+    name = TemporaryName(folder, attempt);
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
@@ -58,17 +61,22 @@ std::string ReadDocumentFile(const std::string& name) {
   return content;
 }
 
-// Refuses a document that may not be replaced; a document of that name need not exist.
-void CheckReplaceable(const std::string& name) {
+// Refuses a document by its attributes: the system refuses to put a file of normal attributes in
+// the place of a read-only, hidden or system file, and a folder is no document.
+void CheckAttributes(const std::string& name) {
   if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
   const DWORD attributes = GetFileAttributesA(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // The system refuses to put a file of normal attributes in the place of a read-only,
-    // hidden or system file; a folder is no document.
-    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                      FILE_ATTRIBUTE_DIRECTORY)) {
-      RaiseCode(kAccessDenied, RaiseSite());
-    }
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                     FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    RaiseCode(kAccessDenied, RaiseSite());
+  }
+}
+
+// Refuses a document that may not be replaced; a document of that name need not exist.
+void CheckReplaceable(const std::string& name) {
+  CheckAttributes(name);
+  if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
     // The document must be free for writing: another process holding it open for writing (or
     // without letting others write) keeps it, with code 32. Renaming over it needs it closed.
     HANDLE existing = Open(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
@@ -77,7 +85,30 @@ void CheckReplaceable(const std::string& name) {
   }
 }
 
-void ReplaceDocumentFile(const std::string& name, ContentSource& content) {
+// The document must still hold the bytes it was read with: another program that saved it
+// meanwhile (one that takes no share mode, with a file time a look cannot tell apart) keeps its
+// work, with code 32. Writers are kept out while it is read.
+void CheckSameBytes(const std::string& name, std::string_view asRead) {
+  HANDLE handle = Open(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLastError(RaiseSite());
+  HandleGuard guard(handle);
+  std::string chunk(65537, '\0');
+  uint64_t offset = 0;
+  for (;;) {
+    const size_t want = std::min<size_t>(65536, asRead.size() - static_cast<size_t>(offset)) + 1;
+    const size_t got = ReadUpTo(handle, offset, chunk.data(), want);
+    if (got > asRead.size() - static_cast<size_t>(offset) ||
+        asRead.substr(static_cast<size_t>(offset), got) != std::string_view(chunk.data(), got)) {
+      RaiseCode(kSharingViolation, RaiseSite());
+    }
+    offset += got;
+    if (got < want) break;
+  }
+  if (offset != asRead.size()) RaiseCode(kSharingViolation, RaiseSite());
+  CloseOrRaise(guard.Release());
+}
+
+void ReplaceDocumentFile(const std::string& name, std::string_view asRead, ContentSource& content) {
   CheckReplaceable(name);
   std::string temporaryName;
   HandleGuard temporary(CreateTemporary(FolderOf(name), temporaryName));
@@ -86,9 +117,13 @@ void ReplaceDocumentFile(const std::string& name, ContentSource& content) {
     for (std::string_view piece = content.Next(); !piece.empty(); piece = content.Next()) {
       WriteAll(temporary.Get(), piece);
     }
+    // On the disk before it takes the name, so a power cut cannot leave an empty document.
+    if (!FlushFileBuffers(temporary.Get())) RaiseLastError(RaiseSite());
     CloseOrRaise(temporary.Release());
+    CheckSameBytes(name, asRead);
     // One rename puts the complete new content in place; the old document is never emptied.
-    if (!MoveFileExA(temporaryName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExA(temporaryName.c_str(), name.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       RaiseLastError(RaiseSite());
     }
   } catch (...) {
@@ -101,22 +136,33 @@ void ReplaceDocumentFile(const std::string& name, ContentSource& content) {
 
 class Win32DocumentFile final : public DocumentFile {
  public:
-  Win32DocumentFile(std::string name, std::string content)
-      : name_(std::move(name)), content_(std::move(content)) {}
+  Win32DocumentFile(std::string name, std::string content, bool lookOnly)
+      : name_(std::move(name)), content_(std::move(content)), lookOnly_(lookOnly) {}
   std::string TakeContent() override { return std::move(content_); }
   std::unique_ptr<SpillFile> OpenSpill() override { return OpenSpillFile(); }
-  void Replace(ContentSource& content) override { ReplaceDocumentFile(name_, content); }
-  void KeepUnchanged() override { CheckReplaceable(name_); }
+  void Replace(std::string_view asRead, ContentSource& content) override {
+    if (lookOnly_) RaiseCode(kAccessDenied, RaiseSite());
+    ReplaceDocumentFile(name_, asRead, content);
+  }
+  // A look meets the refusal of the attributes without opening the document for writing.
+  void KeepUnchanged() override {
+    if (lookOnly_) {
+      CheckAttributes(name_);
+    } else {
+      CheckReplaceable(name_);
+    }
+  }
 
  private:
   std::string name_;
   std::string content_;
+  bool lookOnly_;
 };
 
 }  // namespace
 
-std::unique_ptr<DocumentFile> OpenDocumentFile(const std::string& name) {
-  return std::make_unique<Win32DocumentFile>(name, ReadDocumentFile(name));
+std::unique_ptr<DocumentFile> OpenDocumentFile(const std::string& name, bool lookOnly) {
+  return std::make_unique<Win32DocumentFile>(name, ReadDocumentFile(name), lookOnly);
 }
 
 }  // namespace ostrabel::win32

@@ -9,6 +9,7 @@
 
 namespace ostrabel::win32 {
 
-std::unique_ptr<DocumentFile> OpenDocumentFile(const std::string& name);
+// `lookOnly`: the run only looks (/n); the document is never opened for writing.
+std::unique_ptr<DocumentFile> OpenDocumentFile(const std::string& name, bool lookOnly);
 
 }  // namespace ostrabel::win32

@@ -7,9 +7,13 @@
 
 namespace ostrabel {
 
-void PrepareProcess() {
+bool PrepareProcess() {
   // A console tool never shows a dialog, not even for a drive without a medium.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+  // Handles are never reused as standard ones here; a process started without an output has
+  // none, and its first write fails.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != nullptr && output != INVALID_HANDLE_VALUE;
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {
