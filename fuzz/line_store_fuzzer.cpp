@@ -32,7 +32,7 @@ class BytesDocument final : public ostrabel::DocumentFile {
   std::unique_ptr<ostrabel::SpillFile> OpenSpill() override {
     return std::make_unique<StringSpill>();
   }
-  void Replace(ostrabel::ContentSource& content) override {
+  void Replace(std::string_view, ostrabel::ContentSource& content) override {
     replaced = true;
     for (int pass = 0; pass < 2; ++pass) {
       content.Rewind();

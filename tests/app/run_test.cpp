@@ -112,6 +112,8 @@ TEST(Run, ShowOnlyPrintsEachChangedTagAndWritesNothing) {
                 "  ===================\r\n  0.20 kB\r\n\r\n");
   EXPECT_EQ(files.Bytes("p.htm"), page);
   EXPECT_EQ(files.documentReplaces, 0);
+  // The file system was told before any document: it opens nothing for writing.
+  EXPECT_TRUE(files.lookOnly);
 }
 
 TEST(Run, MissingMaskFolderProcessesNothing) {

@@ -155,6 +155,25 @@ TEST(LineStoreFile, FailedSaveLeavesTheDocumentAsItWas) {
   EXPECT_EQ(files.Bytes("page.html"), "old");
 }
 
+// The save hands the file system the bytes as read, so the file system can tell another
+// writer's change that sizes and times would not show.
+TEST(LineStoreFile, ADocumentChangedSinceItWasReadKeepsTheOtherWritersBytes) {
+  MemoryFileSystem files;
+  files.AddFile("page.html", "old line");
+  const auto file = files.OpenDocument("page.html");
+  Document document;
+  LoadDocument(*file, document);
+  AddEdit(document, 0, 3, "new");
+  files.AddFile("page.html", "ola line");
+  try {
+    SaveDocument(*file, document);
+    FAIL() << "saved over another writer's change";
+  } catch (const EInOutError& failure) {
+    EXPECT_EQ(failure.Code(), 32);
+  }
+  EXPECT_EQ(files.Bytes("page.html"), "ola line");
+}
+
 TEST(LineStoreFile, UnchangedDocumentIsRefusedAsAWriteWouldBe) {
   MemoryFileSystem files;
   files.AddFile("page.html", "done\r\n");

@@ -2,25 +2,25 @@
 // and hard-linked documents written in place), and two runs over the same folder. Every document
 // must always be byte for byte its old or its new content, or, written in place, the new
 // content written over the old up to some byte. A new way to kill or disturb a run goes here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
-#include <regex>
 
-#include "e2e/save_support.h"
 #include "e2e/file_systems.h"
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
@@ -366,9 +366,10 @@ TEST(FaultProcess, AKillDuringAnInPlaceWriteLeavesOldNewOrTheOldContentInABackup
     page.Judge(outcomes);
     if (HasFatalFailure()) return;
   }
-  std::printf("%d kills at random moments: %d old, %d new, %d being written with the backup "
-              "whole; %d backups left beside a whole page\n",
-              runs, outcomes.old, outcomes.fresh, outcomes.inProgress, outcomes.strayBackups);
+  std::printf(
+      "%d kills at random moments: %d old, %d new, %d being written with the backup "
+      "whole; %d backups left beside a whole page\n",
+      runs, outcomes.old, outcomes.fresh, outcomes.inProgress, outcomes.strayBackups);
 }
 
 // Kills at the n-th write of the page, n picked at random: strace stops the run with SIGKILL as
@@ -397,20 +398,20 @@ TEST(FaultProcess, AKillAtAnyPieceOfTheWriteLeavesTheOldContentInABackup) {
   for (int round = 0; round < 8; ++round) {
     page.Reset();
     const int n = anyWrite(random);
-    const ShellResult killed = Shell(
-        "cd " + Quoted(page.Dir().Path()) + " && strace -f -qq -o /dev/null " +
-        "-e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=" + std::to_string(n) +
-        " " + Quoted(BinaryPath()) + " >/dev/null");
+    const ShellResult killed =
+        Shell("cd " + Quoted(page.Dir().Path()) + " && strace -f -qq -o /dev/null " +
+              "-e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=" + std::to_string(n) + " " +
+              Quoted(BinaryPath()) + " >/dev/null");
     EXPECT_NE(killed.status, 0) << "the run was not killed at write " << n;
     page.Judge(outcomes);
     if (HasFatalFailure()) return;
   }
-  std::printf("8 kills at random writes of %d: %d old, %d new, %d being written with the backup "
-              "whole\n",
-              writes, outcomes.old, outcomes.fresh, outcomes.inProgress);
+  std::printf(
+      "8 kills at random writes of %d: %d old, %d new, %d being written with the backup "
+      "whole\n",
+      writes, outcomes.old, outcomes.fresh, outcomes.inProgress);
   EXPECT_GT(outcomes.inProgress, 0);
 }
-
 
 // A run removes the temporary files of dead runs in the folders it works in: only files of its
 // own naming (.ostrabel-<pid>-<16 hex digits>), owned by the user running it, whose process is
@@ -470,8 +471,8 @@ TEST(Temporaries, OnlyADeadRunsOwnTemporaryFilesAreRemoved) {
         ASSERT_EQ(chown((dir / entry.name).c_str(), kOtherUser, kOtherGroup), 0);
       }
     }
-    const RunResult result = RunBounded(dir.Path(), look ? std::vector<std::string>{"/s", "/n"}
-                                                         : std::vector<std::string>{"/s"});
+    const RunResult result = RunBounded(
+        dir.Path(), look ? std::vector<std::string>{"/s", "/n"} : std::vector<std::string>{"/s"});
     EXPECT_EQ(result.status, 0) << result.output;
     for (const Entry& entry : entries) {
       if (entry.otherOwner && !root) continue;
@@ -490,7 +491,9 @@ TEST(Temporaries, APartialTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   std::string page, fresh;
   while (page.size() < (8u << 20)) {
     page += "<img src=x.gif width=1 height=1> some text of the page\r\n";
-    fresh += "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\"> some text of the page\r\n";
+    fresh +=
+        "<IMG src=\"x.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\"> some text of the "
+        "page\r\n";
   }
   const std::string folder = fs.Path();
   WriteFileBytes(folder + "/page.htm", page);

@@ -1,16 +1,16 @@
 // Documents at the edges of size: a file system that fills up while the new content is written,
 // a document of 1 GB, and one with a million IMG tags.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <cstdint>
 
 #include "e2e/e2e_support.h"
 #include "e2e/file_systems.h"
@@ -240,8 +240,8 @@ TEST(InPlace, NoPageIsLostWhereTheNewContentCannotBeWrittenInFull) {
                             {"prlimit", "--fsize=" + std::to_string(limit), "--"});
     }
     if (row.asOtherUser) {
-      options.prefix.insert(options.prefix.end(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                                   "--clear-groups", "--"});
+      options.prefix.insert(options.prefix.end(),
+                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
     }
     RunResult result = RunOstrabel(folder, {}, options);
     result.output = MaskLocation(result.output);
@@ -274,7 +274,6 @@ TEST(InPlace, NoPageIsLostWhereTheNewContentCannotBeWrittenInFull) {
   }
 }
 
-
 // Any size is a report, never a signal: a page the run cannot hold in memory, however large it
 // claims to be, ends the run with the banner, its name line and EOutOfMemory, status 1, and the
 // page as it was.
@@ -290,7 +289,6 @@ const SizeCase kSizeCases[] = {
 };
 
 TEST(SizeReport, ASparsePageOfAnySizeGivesTheOutOfMemoryReport) {
-  OSTRABEL_LINUX_BINARY_ONLY("sparse files on tmpfs");
   OSTRABEL_WITHOUT_ADDRESS_SANITIZER_ONLY("the sanitizer reports the allocation itself");
   // tmpfs takes sparse files of any length a file offset can give.
   struct statfs info {};
@@ -313,8 +311,8 @@ TEST(SizeReport, ASparsePageOfAnySizeGivesTheOutOfMemoryReport) {
     }
     const RunResult result = RunBounded(folder);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output,
-              kBanner + " huge.htm\r\n" + FailureReport("EOutOfMemory", "Zu wenig Arbeitsspeicher"));
+    EXPECT_EQ(result.output, kBanner + " huge.htm\r\n" +
+                                 FailureReport("EOutOfMemory", "Zu wenig Arbeitsspeicher"));
     struct stat after {};
     stat(page.c_str(), &after);
     EXPECT_EQ(after.st_size, row.bytes);

@@ -50,9 +50,9 @@ const char* FsName(FsKind kind) {
 }
 
 std::vector<FsKind> AllFsKinds() {
-  return {FsKind::kExt4,  FsKind::kExt4WholeSeconds, FsKind::kExt2,  FsKind::kXfs,
-          FsKind::kBtrfs, FsKind::kTmpfs,            FsKind::kOverlay, FsKind::kSshfs,
-          FsKind::kBindfs, FsKind::kFusefat};
+  return {
+      FsKind::kExt4,  FsKind::kExt4WholeSeconds, FsKind::kExt2,  FsKind::kXfs,    FsKind::kBtrfs,
+      FsKind::kTmpfs, FsKind::kOverlay,          FsKind::kSshfs, FsKind::kBindfs, FsKind::kFusefat};
 }
 
 std::string Quoted(const std::string& word) {
@@ -153,8 +153,8 @@ std::string MountedFs::MountImage(const std::string& mkfs, const std::string& op
   ShellResult made = Shell("truncate -s " + std::to_string(megabytes_) + "M " + Quoted(image_) +
                            " && " + mkfs + " " + Quoted(image_));
   if (made.status != 0) return mkfs + ": " + made.output;
-  ShellResult mounted = Shell("mount -o loop" + options + " " + Quoted(image_) + " " +
-                              Quoted(imageMount_));
+  ShellResult mounted =
+      Shell("mount -o loop" + options + " " + Quoted(image_) + " " + Quoted(imageMount_));
   if (mounted.status != 0) return "mount -o loop: " + mounted.output;
   mounts_.push_back(imageMount_);
   chmod(imageMount_.c_str(), 0755);
@@ -167,10 +167,10 @@ std::string MountedFs::StartSshd() {
   }
   const std::string keys = scratch_ / "ssh";
   mkdir(keys.c_str(), 0700);
-  ShellResult made = Shell("ssh-keygen -q -t ed25519 -N '' -f " + Quoted(keys + "/host") +
-                           " && ssh-keygen -q -t ed25519 -N '' -f " + Quoted(keys + "/user") +
-                           " && cp " + Quoted(keys + "/user.pub") + " " +
-                           Quoted(keys + "/authorized"));
+  ShellResult made =
+      Shell("ssh-keygen -q -t ed25519 -N '' -f " + Quoted(keys + "/host") +
+            " && ssh-keygen -q -t ed25519 -N '' -f " + Quoted(keys + "/user") + " && cp " +
+            Quoted(keys + "/user.pub") + " " + Quoted(keys + "/authorized"));
   if (made.status != 0) return "ssh-keygen: " + made.output;
   sshPort_ = FreePort();
   WriteFileBytes(keys + "/config", "Port " + std::to_string(sshPort_) +
@@ -213,8 +213,8 @@ std::string MountedFs::Mount() {
   const std::string mountPoint = scratch_ / "mnt";
   mkdir(mountPoint.c_str(), 0755);
   std::string refusal;
-  const bool fuse = kind_ == FsKind::kSshfs || kind_ == FsKind::kBindfs ||
-                    kind_ == FsKind::kFusefat;
+  const bool fuse =
+      kind_ == FsKind::kSshfs || kind_ == FsKind::kBindfs || kind_ == FsKind::kFusefat;
   if (fuse && access("/dev/fuse", R_OK | W_OK) != 0) {
     return std::string("/dev/fuse: ") + std::strerror(errno);
   }
@@ -292,8 +292,8 @@ std::string MountedFs::Mount() {
         return "fusefat or mkfs.fat is not installed";
       }
       image_ = scratch_ / "image";
-      ShellResult made = Shell("mkfs.fat -C " + Quoted(image_) + " " +
-                               std::to_string(megabytes_ * 1024));
+      ShellResult made =
+          Shell("mkfs.fat -C " + Quoted(image_) + " " + std::to_string(megabytes_ * 1024));
       if (made.status != 0) return "mkfs.fat: " + made.output;
       ShellResult mounted = Shell("fusefat -o rw+,allow_other " + Quoted(image_) + " " +
                                   Quoted(mountPoint) + " >/dev/null");
@@ -320,8 +320,8 @@ void MountedFs::Remount() {
     Shell("umount " + Quoted(mountPoint));
     mounts_.clear();
   }
-  ShellResult mounted = Shell("mount -t overlay overlay -o lowerdir=" +
-                              Quoted(scratch_ / "lower") + ",upperdir=" + Quoted(backing_) +
+  ShellResult mounted = Shell("mount -t overlay overlay -o lowerdir=" + Quoted(scratch_ / "lower") +
+                              ",upperdir=" + Quoted(backing_) +
                               ",workdir=" + Quoted(scratch_ / "work") + " " + Quoted(mountPoint));
   if (mounted.status != 0) {
     refusal_ = "mount -t overlay: " + mounted.output;

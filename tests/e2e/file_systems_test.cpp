@@ -80,9 +80,8 @@ TEST_P(FileSystems, TheSiteComesOutAsOnTheMachinesDiskAndARunAgainChangesNothing
     SCOPED_TRACE(look ? "/n" : "again");
     TreeWatch watch(fs.Path());
     ASSERT_EQ(watch.Refusal(), "");
-    const RunResult run =
-        RunBounded(fs.Path(), look ? std::vector<std::string>{"/s", "/n", "/a"}
-                                   : std::vector<std::string>{"/s", "/a"});
+    const RunResult run = RunBounded(fs.Path(), look ? std::vector<std::string>{"/s", "/n", "/a"}
+                                                     : std::vector<std::string>{"/s", "/a"});
     const RunResult& expected = look ? reference.look : reference.again;
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.output, expected.output);
@@ -130,7 +129,8 @@ TEST(FileSystemCases, OverlayAHardLinkedLowerPageIsSavedAndNothingElseIsCopiedUp
   fs.Remount();
   ASSERT_EQ(fs.Refusal(), "");
   const RunResult result = RunBounded(fs.Path());
-  EXPECT_EQ(result.status, 0) << result.output.substr(result.output.size() > 300 ? result.output.size() - 300 : 0);
+  EXPECT_EQ(result.status, 0) << result.output.substr(
+      result.output.size() > 300 ? result.output.size() - 300 : 0);
   EXPECT_TRUE(ReadFileBytes(fs.Path() + "/page.htm") == after);
   // Only what was written went up: the folder and the page.
   EXPECT_EQ(Entries(fs.Backing()), (std::vector<std::string>{"", "site", "site/page.htm"}));
@@ -154,8 +154,13 @@ TEST(FileSystemCases, SshfsANearlyFullServerDiskKeepsAnotherUsersPage) {
   TempDir temporary;
   chmod(temporary.Path().c_str(), 01777);
   RunOptions options;
-  options.prefix = {"env",    "TMPDIR=" + temporary.Path(), "setpriv", "--reuid=65534",
-                    "--regid=65534", "--clear-groups", "--"};
+  options.prefix = {"env",
+                    "TMPDIR=" + temporary.Path(),
+                    "setpriv",
+                    "--reuid=65534",
+                    "--regid=65534",
+                    "--clear-groups",
+                    "--"};
   const RunResult result = RunOstrabel(fs.Path(), {}, options);
   const std::string now = ReadFileBytes(fs.Backing() + "/page.htm");
   EXPECT_TRUE(now == before || now == after)

@@ -18,13 +18,18 @@ namespace ostrabel::test {
 namespace {
 
 std::string EventNames(uint32_t mask) {
-  static const std::pair<uint32_t, const char*> kNames[] = {
-      {IN_ACCESS, "ACCESS"},         {IN_MODIFY, "MODIFY"},
-      {IN_ATTRIB, "ATTRIB"},         {IN_CLOSE_WRITE, "CLOSE_WRITE"},
-      {IN_CLOSE_NOWRITE, "CLOSE_NOWRITE"}, {IN_OPEN, "OPEN"},
-      {IN_MOVED_FROM, "MOVED_FROM"}, {IN_MOVED_TO, "MOVED_TO"},
-      {IN_CREATE, "CREATE"},         {IN_DELETE, "DELETE"},
-      {IN_DELETE_SELF, "DELETE_SELF"}, {IN_MOVE_SELF, "MOVE_SELF"}};
+  static const std::pair<uint32_t, const char*> kNames[] = {{IN_ACCESS, "ACCESS"},
+                                                            {IN_MODIFY, "MODIFY"},
+                                                            {IN_ATTRIB, "ATTRIB"},
+                                                            {IN_CLOSE_WRITE, "CLOSE_WRITE"},
+                                                            {IN_CLOSE_NOWRITE, "CLOSE_NOWRITE"},
+                                                            {IN_OPEN, "OPEN"},
+                                                            {IN_MOVED_FROM, "MOVED_FROM"},
+                                                            {IN_MOVED_TO, "MOVED_TO"},
+                                                            {IN_CREATE, "CREATE"},
+                                                            {IN_DELETE, "DELETE"},
+                                                            {IN_DELETE_SELF, "DELETE_SELF"},
+                                                            {IN_MOVE_SELF, "MOVE_SELF"}};
   std::string names;
   for (const auto& [bit, name] : kNames) {
     if ((mask & bit) == 0) continue;
@@ -92,9 +97,9 @@ std::vector<std::string> TreeWatch::Events() {
 }
 
 bool EntryState::operator==(const EntryState& other) const {
-  return inode == other.inode && size == other.size && mode == other.mode &&
-         owner == other.owner && group == other.group && links == other.links &&
-         modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+  return inode == other.inode && size == other.size && mode == other.mode && owner == other.owner &&
+         group == other.group && links == other.links && modifiedNs == other.modifiedNs &&
+         changedNs == other.changedNs;
 }
 
 std::map<std::string, EntryState> TreeState(const std::string& root) {
@@ -134,10 +139,10 @@ std::string StateDifferences(const std::map<std::string, EntryState>& before,
       differences << path << ": gone\n";
     } else if (!(now->second == state)) {
       differences << path << ": inode " << state.inode << "→" << now->second.inode << ", size "
-                  << state.size << "→" << now->second.size << ", mtime " << state.modifiedNs
-                  << "→" << now->second.modifiedNs << ", ctime " << state.changedNs << "→"
-                  << now->second.changedNs << ", links " << state.links << "→"
-                  << now->second.links << "\n";
+                  << state.size << "→" << now->second.size << ", mtime " << state.modifiedNs << "→"
+                  << now->second.modifiedNs << ", ctime " << state.changedNs << "→"
+                  << now->second.changedNs << ", links " << state.links << "→" << now->second.links
+                  << "\n";
     } else if (withAccess && now->second.accessedNs != state.accessedNs) {
       differences << path << ": atime " << state.accessedNs << "→" << now->second.accessedNs
                   << "\n";
@@ -163,8 +168,8 @@ TracedRun RunTraced(const std::string& folder, const std::vector<std::string>& a
   RunOptions options;
   options.prefix = {"env"};
   for (const std::string& variable : environment) options.prefix.push_back(variable);
-  options.prefix.insert(options.prefix.end(), {"strace", "-f", "-y", "-qq", "-s", "512", "-X",
-                                               "raw", "-o", log});
+  options.prefix.insert(options.prefix.end(),
+                        {"strace", "-f", "-y", "-qq", "-s", "512", "-X", "raw", "-o", log});
   options.prefix.insert(options.prefix.end(), prefix.begin(), prefix.end());
   traced.run = RunOstrabel(folder, arguments, options);
   std::string text;
@@ -191,11 +196,11 @@ bool OpensForChange(const std::string& line) {
   std::smatch match;
   if (!std::regex_search(line, match, kOpen)) return false;
   if (match[1] == "creat") return true;
-  // The flags are the first hexadecimal number after the path.
-  static const std::regex kFlags(R"(", (0x[0-9a-f]+|0)[,)])");
+  // The flags: the first hexadecimal number after the path (openat2: flags=...).
+  static const std::regex kFlags(R"(", (?:\{flags=)?(0x[0-9a-f]+|0)[,)}])");
   std::smatch flags;
   const std::string rest = match[2];
-  if (!std::regex_search(rest, flags, kFlags)) return match[1] == "openat2";
+  if (!std::regex_search(rest, flags, kFlags)) return true;
   const unsigned long value = std::stoul(flags[1], nullptr, 16);
   constexpr unsigned long kChange = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | 020000000;
   return (value & kChange) != 0;
@@ -216,15 +221,29 @@ bool LocksExclusively(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> ChangingCalls(const TracedRun& traced, const std::string& place) {
+  // The call's first argument: a descriptor shown with its file ("3</path>") or a path.
+  static const std::regex kFirst(
+      R"re(^(?:\d+ +)?[a-z0-9_]+\((-?\d+)(?:<([^>]*)>)?(?:, "([^"]*)")?)re");
+  static const std::regex kPathFirst(R"re(^(?:\d+ +)?[a-z0-9_]+\("([^"]*)")re");
   std::vector<std::string> found;
   for (const std::string& line : traced.calls) {
-    static const std::regex kRelativeAt(R"(\((AT_FDCWD|-100), "[^/])");
-    static const std::regex kRelative(R"(^(?:\d+ +)?[a-z0-9_]+\("[^/])");
-    const bool inPlace = line.find(place) != std::string::npos ||
-                         std::regex_search(line, kRelativeAt) || std::regex_search(line, kRelative);
-    if (LocksExclusively(line) && line.find(place) != std::string::npos) {
-      found.push_back(line);
-    } else if (inPlace && (OpensForChange(line) || ChangesByName(line))) {
+    std::smatch match;
+    std::string target;
+    if (std::regex_search(line, match, kFirst)) {
+      const std::string folder = match[2];
+      const std::string path = match[3];
+      // A name taken relative to a folder, or a descriptor alone; an absolute name stands
+      // for itself. The run's own current folder is always in the tree.
+      const std::string base = match[1] == "-100" && folder.empty() ? place : folder;
+      target = !path.empty() && path[0] == '/' ? path : base + (path.empty() ? "" : "/" + path);
+    } else if (std::regex_search(line, match, kPathFirst)) {
+      const std::string path = match[1];
+      target = !path.empty() && path[0] == '/' ? path : place + "/" + path;
+    } else {
+      continue;
+    }
+    const bool inPlace = target == place || target.rfind(place + "/", 0) == 0;
+    if (inPlace && (LocksExclusively(line) || OpensForChange(line) || ChangesByName(line))) {
       found.push_back(line);
     }
   }

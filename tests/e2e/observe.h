@@ -17,8 +17,8 @@ namespace ostrabel::test {
 
 // Everything but reading: what "nothing written" rules out.
 inline constexpr uint32_t kChangeEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
-                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_MOVE_SELF;
+                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                          IN_MOVE_SELF;
 
 // Watches every folder below `root` (and the files in them) from construction on.
 class TreeWatch {

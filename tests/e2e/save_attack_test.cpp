@@ -5,21 +5,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <unistd.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <chrono>
 #include <thread>
-#include <atomic>
 
-#include "e2e/save_support.h"
 #include "e2e/file_systems.h"
 #include "e2e/observe.h"
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
@@ -137,10 +137,11 @@ TEST(SaveAttack, NoneReachesAFileTheRunMustNotTouch) {
 // without changing its size, within the same second, on a file system whose times are whole
 // seconds: size, inode and change time all match, yet the run sees the change by the bytes, ends
 // with code 32 and leaves the other program's version as it is.
+// Some 30 ms into the next second: file times come from a clock that lags by a tick or so.
 void WaitForANewSecond() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::this_thread::sleep_for(std::chrono::nanoseconds(1000000000 - now.tv_nsec + 2000000));
+  std::this_thread::sleep_for(std::chrono::nanoseconds(1000000000 - now.tv_nsec + 30000000));
 }
 
 struct ChangeCase {
@@ -211,7 +212,6 @@ TEST(ChangeSeen, ASameSizeSaveInTheSameSecondIsSeenAndKept) {
     EXPECT_TRUE(sameSecond) << "no round kept within one second";
   }
 }
-
 
 // A picture is opened only as a regular file, by the same lookup that found it, and a picture
 // reached through a symbolic link follows the owner rule of documents: the link's owner is the
@@ -288,8 +288,8 @@ TEST(PictureLookup, ALinkFollowsTheOwnerRule) {
     if (row.followed) {
       EXPECT_EQ(result.output.find(" not found"), std::string::npos) << result.output;
     } else {
-      EXPECT_EQ(result.output, kBanner + " page.htm\r\n  " + row.name + " not found\r\n" +
-                                   Report("0.00"));
+      EXPECT_EQ(result.output,
+                kBanner + " page.htm\r\n  " + row.name + " not found\r\n" + Report("0.00"));
       EXPECT_EQ(ReadFileBytes(site + "/page.htm"),
                 std::string("<IMG src=\"") + row.name +
                     "\" width=\"\" height=\"\" alt=\"\" border=\"0\">\r\n");

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <sys/stat.h>
-#include <sys/file.h>
 
 #include <chrono>
 #include <cstring>
@@ -177,8 +177,7 @@ TEST(StandardDescriptors, AClosedOneIsNeverAPage) {
       // Not touched at all: not even replaced by the same bytes.
       EXPECT_EQ(LinkStat(dir / "a.htm").st_ino, old.st_ino);
     }
-    const bool outputOpen =
-        std::find(row.closed.begin(), row.closed.end(), 1) == row.closed.end();
+    const bool outputOpen = std::find(row.closed.begin(), row.closed.end(), 1) == row.closed.end();
     if (outputOpen) {
       EXPECT_EQ(MaskLocation(ReadFileBytes(logs / "log")),
                 kBanner + " a.htm\r\n  x.gif (32 x 16)\r\n" + Report("0.01") +
@@ -186,7 +185,6 @@ TEST(StandardDescriptors, AClosedOneIsNeverAPage) {
     }
   }
 }
-
 
 // Every name the tool prints (name lines, probe lines, the - and + lines of /n, failure reports)
 // reaches a terminal with its C0 controls, DEL and C1 controls (U+0080 to U+009F in UTF-8, and
@@ -259,7 +257,8 @@ struct NameCase {
 };
 
 std::vector<NameCase> NameCases() {
-  const std::string change = "<IMG src=\"" + kMissing + "\" width=\"\" height=\"\" alt=\"\" border=\"0\">";
+  const std::string change =
+      "<IMG src=\"" + kMissing + "\" width=\"\" height=\"\" alt=\"\" border=\"0\">";
   const std::string changeShown =
       "<IMG src=\"" + kMissingShown + "\" width=\"\" height=\"\" alt=\"\" border=\"0\">";
   return {
@@ -275,10 +274,13 @@ std::vector<NameCase> NameCases() {
        "<img src=\"" + kLocked + "\">\r\n",
        {},
        " " + kDocument + "\r\n" +
-           FailureReport("EFOpenError", "Datei " + kLocked + " kann nicht ge\xC3\xB6" "ffnet werden"),
+           FailureReport("EFOpenError", "Datei " + kLocked +
+                                            " kann nicht ge\xC3\xB6"
+                                            "ffnet werden"),
        " " + kDocumentShown + "\r\n" +
-           FailureReport("EFOpenError",
-                         "Datei " + kLockedShown + " kann nicht ge\xC3\xB6" "ffnet werden"),
+           FailureReport("EFOpenError", "Datei " + kLockedShown +
+                                            " kann nicht ge\xC3\xB6"
+                                            "ffnet werden"),
        1},
   };
 }

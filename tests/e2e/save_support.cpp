@@ -110,6 +110,12 @@ RunResult RunPaused(const std::string& folder, const std::function<void()>& atPa
     while (!exited && std::chrono::steady_clock::now() < deadline) {
       const int handle = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (handle >= 0) {
+        // The run's open of the FIFO returns once a writer came: wait until it holds it, so the
+        // end of this pause can be told from the next one.
+        while (!exited && !HoldsOpen(pid, fifo)) {
+          exited = waitpid(pid, &status, WNOHANG) == pid;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         ++pauses;
         atPause();
         close(handle);

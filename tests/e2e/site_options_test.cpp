@@ -1,22 +1,22 @@
 // Whole sites (/s) and a look before writing (/n), end to end on a site of nested folders: a
 // hidden folder, a symbolic link to a folder, a folder whose name matches the mask, and
 // pictures named relative to each level.
-#include <gtest/gtest.h>
-#include <unistd.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <cstdio>
 
 #include "e2e/e2e_support.h"
 #include "e2e/file_systems.h"
-#include "e2e/save_support.h"
 #include "e2e/observe.h"
+#include "e2e/save_support.h"
 
 extern char** environ;
 
@@ -320,9 +320,9 @@ TEST(Walk, AFolderThatCannotBeReadEndsTheRunAfterTheDocumentsDone) {
     chmod((dir / folder + "/page.htm").c_str(), 0666);
   }
   chmod((dir / "locked").c_str(), 0700);
-  const RunResult result = RunPaused(
-      dir.Path(), {}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
-      {"/s"});
+  const RunResult result =
+      RunPaused(dir.Path(), {},
+                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}, {"/s"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, kBanner + " page.htm\r\n" + Report("0.00") +
                                FailureReport("EInOutError", "Dateizugriff verweigert"));
@@ -340,15 +340,22 @@ TEST(Walk, ADescriptorLimitMetIsNeverSilent) {
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
   WriteFileBytes(dir / "sub/page.htm", kOld);
   RunOptions options;
-  // Standard input, output and errors, and one more.
-  options.prefix = {"prlimit", "--nofile=4", "--"};
+  // Standard input, output and errors, and one more; descriptors the test program hands down
+  // (a test runner's) are closed first, or they would take that one.
+  options.prefix = {
+      "bash", "-c",
+      "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+      "exec prlimit --nofile=4 -- \"$@\"",
+      "bash"};
   RunResult result = RunOstrabel(dir.Path(), {"/s"}, options);
   result.output = MaskLocation(result.output);
   EXPECT_EQ(result.status, 1);
-  const std::string report = FailureReport("EInOutError", "Zu viele ge\xC3\xB6"
-                                                          "ffnete Dateien");
-  EXPECT_EQ(result.output.substr(result.output.size() - std::min(result.output.size(), report.size())),
-            report)
+  const std::string report = FailureReport("EInOutError",
+                                           "Zu viele ge\xC3\xB6"
+                                           "ffnete Dateien");
+  EXPECT_EQ(
+      result.output.substr(result.output.size() - std::min(result.output.size(), report.size())),
+      report)
       << result.output;
 }
 
@@ -366,12 +373,13 @@ TEST(Walk, AFolderMovedDuringTheWalkLeadsBackToWhereTheWalkCameFrom) {
     WriteFileBytes(page, kOld);
   }
   bool moved = false;
-  const RunResult result = RunPaused(
-      site,
-      [&] {
-        if (!moved) moved = rename((site + "/a").c_str(), (elsewhere + "/a").c_str()) == 0;
-      },
-      {}, {"/s"});
+  const RunResult result =
+      RunPaused(site,
+                [&] {
+                  if (!moved)
+                    moved = rename((site + "/a").c_str(), (elsewhere + "/a").c_str()) == 0;
+                },
+                {}, {"/s"});
   (void)result;
   ASSERT_TRUE(moved);
   // Nothing outside what the walk entered was touched; the rest of the site was walked.
@@ -380,7 +388,6 @@ TEST(Walk, AFolderMovedDuringTheWalkLeadsBackToWhereTheWalkCameFrom) {
   EXPECT_EQ(ReadFileBytes(site + "/z/page.htm"), kNew);
   EXPECT_EQ(result.status, 0) << result.output;
 }
-
 
 // /n changes nothing anyone can see: no file of the tree is opened for writing, written,
 // truncated, renamed, removed, locked exclusively or given another mode, attribute or time; a
@@ -415,11 +422,12 @@ TEST(LookOnly, NothingInTheTreeIsWrittenLockedOrTouched) {
     const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (site / name).c_str(), times, 0), 0);
   }
+  // Once read, folders keep their access time (relatime): the test's own look comes first.
+  TreeState(site.Path());
   const auto before = TreeState(site.Path());
   TreeWatch watch(site.Path());
   ASSERT_EQ(watch.Refusal(), "");
-  const TracedRun traced =
-      RunTraced(site.Path(), {"/s", "/n"}, {"TMPDIR=" + temporary.Path()});
+  const TracedRun traced = RunTraced(site.Path(), {"/s", "/n"}, {"TMPDIR=" + temporary.Path()});
   if (!traced.refusal.empty()) GTEST_SKIP() << traced.refusal;
   EXPECT_EQ(traced.run.status, 0) << traced.run.output.substr(0, 2000);
   EXPECT_EQ(Lines(ChangingCalls(traced, site.Path())), "");
@@ -428,8 +436,9 @@ TEST(LookOnly, NothingInTheTreeIsWrittenLockedOrTouched) {
   // The spill went to TMPDIR.
   bool spilled = false;
   for (const std::string& call : traced.calls) {
-    if (call.find("openat(") != std::string::npos && call.find(temporary.Path()) != std::string::npos &&
-        call.find(" = ") != std::string::npos && call.find("= -1") == std::string::npos) {
+    if (call.find("openat(") != std::string::npos &&
+        call.find(temporary.Path()) != std::string::npos && call.find(" = ") != std::string::npos &&
+        call.find("= -1") == std::string::npos) {
       spilled = true;
     }
   }
@@ -469,10 +478,9 @@ TEST(LookOnly, APageTheRunCouldNotWriteIsReportedAsTheRunWould) {
   options.prefix = asNobody;
   RunResult run = RunOstrabel(site.Path(), {}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(MaskLocation(run.output),
-            kBanner + " a.htm\r\n  x.gif (32 x 16)\r\n" + Report("0.01") +
-                " z.htm\r\n  x.gif (32 x 16)\r\n" +
-                FailureReport("EInOutError", "Dateizugriff verweigert"));
+  EXPECT_EQ(MaskLocation(run.output), kBanner + " a.htm\r\n  x.gif (32 x 16)\r\n" + Report("0.01") +
+                                          " z.htm\r\n  x.gif (32 x 16)\r\n" +
+                                          FailureReport("EInOutError", "Dateizugriff verweigert"));
 }
 
 }  // namespace

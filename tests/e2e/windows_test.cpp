@@ -208,6 +208,31 @@ TEST_F(WindowsTest, APictureHeldOpenForWritingCannotBeLoadedButCanBeProbed) {
   EXPECT_EQ(Get("b.htm"), "<img src=b.jpg>\r\n");
 }
 
+// The temporary file a dead run left beside a document (.ostrabel-<pid>-<n>.tmp, its process
+// gone) is removed by the next run, not by a look; a file of another naming stays.
+TEST_F(WindowsTest, ADeadRunsTemporaryFileIsRemovedButNotByALook) {
+  const std::string dead = ".ostrabel-4294967292-0.tmp", other = ".ostrabel-12-x.tmp";
+  Put(dead, "part of a page");
+  Put(other, "not ours");
+  Put("a.htm", "<img src=a.gif>\r\n");
+  Put("a.gif", Gif(32, 16));
+  EXPECT_EQ(Run({"/n"}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / dead));
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / dead));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / other));
+}
+
+// Names in the device space are no pictures, and nothing is opened to learn so.
+TEST_F(WindowsTest, DeviceNamesAreNotFound) {
+  Put("a.htm", "<img src=\"CON.gif\"><img src=\"nul\"><img src=\"COM1.png\">\r\n");
+  const RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            kBanner + " a.htm\r\n  CON.gif not found\r\n  nul not found\r\n" +
+                "  COM1.png not found\r\n  ===================\r\n  0.00 kB\r\n\r\n");
+}
+
 TEST_F(WindowsTest, ReadOnlyHiddenAndSystemDocumentsAreNotReplaced) {
   const std::string page = "<img src=a.gif>\r\n";
   Put("a.gif", Gif(32, 16));

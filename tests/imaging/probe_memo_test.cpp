@@ -34,6 +34,29 @@ std::string Tag(ProbingMeasure& measure, const std::string& name) {
   return size + " " + std::to_string(measure.PictureFileBytes(name));
 }
 
+// A name that leads to another file by the time it is opened (flipped by another user, say to a
+// device or a link) is not found: nothing measured, nothing tallied, nothing remembered.
+TEST(ProbeMemo, APictureThatIsAnotherFileWhenOpenedIsNotFound) {
+  MemoryFileSystem files;
+  files.AddFile("a.gif", Gif(32, 16, 600));
+  bool flipped = false;
+  files.beforePictureOpen = [&](const std::string& name) {
+    if (flipped) return;
+    flipped = true;
+    files.Remove(name);
+    files.AddFile(name, Gif(64, 64, 900));
+  };
+  StringOutput console;
+  Report report(console);
+  ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
+  measure.NewDocument();
+  EXPECT_EQ(Tag(measure, "a.gif"), "[|] 0");
+  EXPECT_EQ(console.Text(), "  a.gif not found\r\n");
+  // The next document meets the file as it is now.
+  measure.NewDocument();
+  EXPECT_EQ(Tag(measure, "a.gif"), "[64|64] 900");
+}
+
 TEST(ProbeMemo, PictureNamedByManyTagsIsMeasuredOnceAndPrintedEachTime) {
   MemoryFileSystem files;
   files.AddFile("a.gif", Gif(32, 16, 600));

@@ -49,9 +49,11 @@ class MemoryDocumentFile final : public DocumentFile {
     ++files_.spillOpens;
     return std::make_unique<MemorySpillFile>();
   }
-  void Replace(ContentSource& content) override {
+  void Replace(std::string_view asRead, ContentSource& content) override {
     auto failure = files_.replaceFailures.find(path_);
     if (failure != files_.replaceFailures.end()) throw EInOutError(failure->second, RaiseSite());
+    // Another writer since the read: its work is kept, as on the disk.
+    if (stored_ != asRead) throw EInOutError(kSharingViolation, RaiseSite());
     ++files_.documentReplaces;
     // Read twice, as a save that starts over does, and checked against the size it announces.
     std::string bytes;
@@ -111,6 +113,10 @@ void MemoryFileSystem::AddFolder(const std::string& path) {
   nodes_[Resolve("/" + path)] = Node{true, {}};
 }
 
+void MemoryFileSystem::Remove(const std::string& path) {
+  nodes_.erase(Resolve("/" + path));
+}
+
 bool MemoryFileSystem::Has(const std::string& path) const {
   return nodes_.count(Resolve("/" + path)) != 0;
 }
@@ -130,14 +136,15 @@ std::optional<FileIdentity> MemoryFileSystem::Identify(const std::string& name) 
 }
 
 std::unique_ptr<PictureFile> MemoryFileSystem::OpenPicture(const std::string& name,
-                                                           PictureAccess access) {
-  auto found = nodes_.find(Resolve(name));
-  if (found == nodes_.end() || found->second.folder) {
-    if (access == PictureAccess::kForLoad) throw EFOpenError(name, RaiseSite());
-    throw EInOutError(found == nodes_.end() ? kFileNotFound : kAccessDenied, RaiseSite());
+                                                           const FileIdentity& found,
+                                                           PictureAccess) {
+  if (beforePictureOpen) beforePictureOpen(name);
+  auto node = nodes_.find(Resolve(name));
+  if (node == nodes_.end() || node->second.folder || node->second.inode != found.Inode) {
+    return nullptr;
   }
   ++pictureOpens;
-  return std::make_unique<MemoryPictureFile>(found->second.bytes);
+  return std::make_unique<MemoryPictureFile>(node->second.bytes);
 }
 
 std::unique_ptr<DocumentFile> MemoryFileSystem::OpenDocument(const std::string& name) {
@@ -163,11 +170,12 @@ bool MemoryFileSystem::EnterFolder(const std::string& folder) {
   return true;
 }
 
-bool MemoryFileSystem::EnterSubfolder(const std::string& name) {
+void MemoryFileSystem::EnterSubfolder(const std::string& name) {
   const std::string previous = current_;
-  if (name.find('/') != std::string::npos || !EnterFolder(name)) return false;
+  if (name.find('/') != std::string::npos || !EnterFolder(name)) {
+    throw EInOutError(kPathNotFound, RaiseSite());
+  }
   parents_.push_back(previous);
-  return true;
 }
 
 void MemoryFileSystem::LeaveSubfolder() {
@@ -176,6 +184,7 @@ void MemoryFileSystem::LeaveSubfolder() {
 }
 
 std::vector<FolderEntry> MemoryFileSystem::ListFolder() {
+  listed.push_back(current_);
   std::vector<FolderEntry> entries;
   const std::string prefix = current_.empty() ? "" : current_ + "/";
   for (const auto& [path, node] : nodes_) {

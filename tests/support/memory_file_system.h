@@ -2,6 +2,7 @@
 // disk. Paths are '/'-separated, relative to the current folder, which starts at the root.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ class MemoryFileSystem final : public FileSystem {
  public:
   void AddFile(const std::string& path, std::string bytes);
   void AddFolder(const std::string& path);
+  void Remove(const std::string& path);
   bool Has(const std::string& path) const;
   // The bytes of a file; throws std::out_of_range when there is none.
   const std::string& Bytes(const std::string& path) const;
@@ -23,17 +25,26 @@ class MemoryFileSystem final : public FileSystem {
   int identityLooks = 0;  // calls of Identify, each a stat on the disk
   int documentReplaces = 0;
   int spillOpens = 0;
+  bool lookOnly = false;
+  // Every folder listed, in order, by its full path.
+  std::vector<std::string> listed;
   bool spillAllowed = true;
   // Replacing a document of this path fails with EInOutError of the given code.
   std::map<std::string, int> replaceFailures;
+  // Runs as a picture is about to be opened, with its name: another process at work.
+  std::function<void(const std::string&)> beforePictureOpen;
 
   // A file keeps its inode while AddFile rewrites it, and its times change each time.
   std::optional<FileIdentity> Identify(const std::string& name) override;
-  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, PictureAccess access) override;
+  // Nothing where the name no longer holds the file found (another inode).
+  std::unique_ptr<PictureFile> OpenPicture(const std::string& name, const FileIdentity& found,
+                                           PictureAccess access) override;
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override;
+  void LookOnly() override { lookOnly = true; }
   MaskParts SplitMask(const std::string& mask) const override;
   bool EnterFolder(const std::string& folder) override;
-  bool EnterSubfolder(const std::string& name) override;
+  // A missing name, or one that is no folder, raises code 3.
+  void EnterSubfolder(const std::string& name) override;
   void LeaveSubfolder() override;
   std::vector<FolderEntry> ListFolder() override;
 
