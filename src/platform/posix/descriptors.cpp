@@ -16,6 +16,11 @@ bool NameIsUsable(const std::string& name) {
   return name.find('\0') == std::string::npos;
 }
 
+uid_t Runner() {
+  static const uid_t runner = geteuid();
+  return runner;
+}
+
 void RaiseCode(int code, const void* where) {
   throw EInOutError(code, where);
 }

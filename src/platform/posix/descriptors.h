@@ -22,6 +22,9 @@ inline constexpr mode_t kTemporaryMode = 0600;
 // A name with a NUL byte would be cut short by the system and name another file.
 bool NameIsUsable(const std::string& name);
 
+// The user running the tool (its effective id), asked of the system once.
+uid_t Runner();
+
 [[noreturn]] void RaiseCode(int code, const void* where);
 
 // Owns a descriptor and closes it when the scope ends, unless released.

@@ -97,10 +97,10 @@ void PosixDocumentFile::Open() {
   // A link is followed only when its owner is us or the owner of the file it points to, as the
   // kernel does in sticky folders: so nobody can point the run at a file they cannot write.
   for (const uid_t owner : linkOwners) {
-    if (owner != geteuid() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
+    if (owner != Runner() && owner != info.st_uid) RaiseCode(kAccessDenied, RaiseSite());
   }
   // Reading moves the access time unless the owner (or root) asks it not to.
-  const bool mayKeepTime = geteuid() == 0 || geteuid() == info.st_uid;
+  const bool mayKeepTime = Runner() == 0 || Runner() == info.st_uid;
   const int handle =
       OpenQuietly(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                   mayKeepTime);

@@ -52,7 +52,7 @@ bool PosixDocumentFile::CanReplaceAtomically() const {
   struct stat folder;
   if (fstat(folder_, &folder) != 0) return false;
   // In a sticky folder only the owners of the file or the folder may rename over it.
-  const uid_t us = geteuid();
+  const uid_t us = Runner();
   return (folder.st_mode & S_ISVTX) == 0 || us == 0 || us == read_.st_uid || us == folder.st_uid;
 }
 

@@ -72,9 +72,22 @@ bool Is(const struct stat& info, dev_t device, ino_t inode) {
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<FileIdentity> Identify(const std::string& name) override {
-    posix::Found found;
-    if (!posix::FindRegularFile(name, found)) return std::nullopt;
-    return IdentityOf(found.info);
+    if (name.empty() || !NameIsUsable(name)) return std::nullopt;
+    // The usual name (a file, or a file in a folder without links on the way) in one fstatat
+    // once its folder is held for the document; a link anywhere takes the full lookup.
+    const size_t slash = name.rfind('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return LookedUp(name);
+    int folder = AT_FDCWD;
+    if (slash != std::string::npos) {
+      folder = pictureFolders_.Find(slash == 0 ? "/" : name.substr(0, slash));
+      if (folder < 0) return LookedUp(name);
+    }
+    struct stat info;
+    if (fstatat(folder, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) return LookedUp(name);
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return IdentityOf(info);
   }
 
   std::unique_ptr<PictureFile> OpenPicture(const std::string& name, const FileIdentity& identity,
@@ -101,6 +114,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
+    pictureFolders_.NewDocument();
     // The current folder is opened once for all its documents.
     if (!current_.Held()) current_ = posix::OpenFolder(AT_FDCWD, "");
     return std::make_unique<posix::PosixDocumentFile>(name, current_.Get(), lookOnly_);
@@ -115,6 +129,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool EnterFolder(const std::string& folder) override {
+    pictureFolders_.Clear();
     current_ = HandleGuard();
     start_ = HandleGuard();
     entered_.clear();
@@ -124,6 +139,7 @@ class PosixFileSystem final : public FileSystem {
   // Two descriptors whatever the depth: the starting folder and the current one. Each folder
   // entered is remembered by its name and identity only, so memory is the path's.
   void EnterSubfolder(const std::string& name) override {
+    pictureFolders_.Clear();
     if (!NameIsUsable(name)) posix::RaiseCode(kFileNotFound, RaiseSite());
     if (!start_.Held()) {
       start_ = posix::OpenFolder(AT_FDCWD, "");
@@ -143,6 +159,7 @@ class PosixFileSystem final : public FileSystem {
   // Up through "..", which must be the folder the walk came from; where it is not (a folder on
   // the way was moved), down again from the starting folder by the names entered, each checked.
   void LeaveSubfolder() override {
+    pictureFolders_.Clear();
     entered_.pop_back();
     const bool atStart = entered_.empty();
     const dev_t device = atStart ? startInfo_.st_dev : entered_.back().device;
@@ -217,7 +234,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  static std::optional<FileIdentity> LookedUp(const std::string& name) {
+    posix::Found found;
+    if (!posix::FindRegularFile(name, found)) return std::nullopt;
+    return IdentityOf(found.info);
+  }
+
   bool lookOnly_ = false;
+  posix::PictureFolders pictureFolders_;
   // The folder the walk started in, what it is, and each folder entered below it.
   HandleGuard start_;
   struct stat startInfo_ {};

@@ -27,13 +27,13 @@ int OpenPath(int base, const char* name, int flags) {
 
 // The whole name in one lookup that refuses any symbolic link on the way: one system call for
 // the usual name. -1 with ELOOP where a link stands on the way, ENOSYS where openat2 is refused.
-int OpenWithoutLinks(const std::string& name) {
+int OpenWithoutLinks(const std::string& name, int flags = 0) {
   if (noOpenat2) {
     errno = ENOSYS;
     return -1;
   }
   open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
+  how.flags = O_PATH | O_CLOEXEC | flags;
   how.resolve = RESOLVE_NO_SYMLINKS;
   long handle;
   do {
@@ -112,15 +112,34 @@ bool FindRegularFile(const std::string& name, Found& found) {
   // A link is followed only when its owner is us or the owner of the file it leads to, as the
   // kernel does in sticky folders: so nobody can point a run at a file they may not read.
   for (const uid_t owner : linkOwners) {
-    if (owner != geteuid() && owner != found.info.st_uid) return false;
+    if (owner != Runner() && owner != found.info.st_uid) return false;
   }
   return true;
+}
+
+int PictureFolders::Find(const std::string& folder) {
+  constexpr size_t kMostFolders = 16;
+  Held* held = nullptr;
+  for (Held& candidate : folders_) {
+    if (candidate.folder == folder) held = &candidate;
+  }
+  if (held != nullptr && held->round == round_) return held->handle.Get();
+  HandleGuard handle(OpenWithoutLinks(folder, O_DIRECTORY));
+  if (!handle.Held()) return -1;
+  if (held == nullptr) {
+    if (folders_.size() == kMostFolders) folders_.clear();
+    folders_.push_back(Held{folder, HandleGuard(), 0});
+    held = &folders_.back();
+  }
+  held->handle = std::move(handle);
+  held->round = round_;
+  return held->handle.Get();
 }
 
 int OpenFound(const std::string& name, const Found& found) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   // Reading moves the access time unless the owner (or root) asks it not to.
-  const bool mayKeepTime = geteuid() == 0 || geteuid() == found.info.st_uid;
+  const bool mayKeepTime = Runner() == 0 || Runner() == found.info.st_uid;
   // Through the descriptor found: the kernel reopens that very file, not the name.
   const std::string proc = "/proc/self/fd/" + std::to_string(found.path.Get());
   int handle = OpenQuietly(AT_FDCWD, proc.c_str(), flags, mayKeepTime);

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/posix/descriptors.h"
 
@@ -31,5 +33,29 @@ bool FindRegularFile(const std::string& name, Found& found);
 // without moving its access time; -1 with errno set where it cannot be opened (ESTALE: the name
 // no longer holds that file). The descriptor is checked to be the file found.
 int OpenFound(const std::string& name, const Found& found);
+
+// The folders that picture names of the current folder go through ("images" of
+// "images/a.gif"), each looked up once per document, without following any link
+// (RESOLVE_NO_SYMLINKS), and held as an O_PATH descriptor: a name in it then costs one fstatat
+// with AT_SYMLINK_NOFOLLOW, and nothing is ever followed that the owner rule did not pass.
+class PictureFolders {
+ public:
+  // The next document: every folder is looked up again when first used.
+  void NewDocument() { ++round_; }
+  // Another current folder: relative names mean other folders.
+  void Clear() { folders_.clear(); }
+  // The folder's descriptor; -1 where it cannot be had this way (a link on the way, no
+  // openat2, no such folder), and the name takes the full lookup.
+  int Find(const std::string& folder);
+
+ private:
+  struct Held {
+    std::string folder;
+    HandleGuard handle;
+    uint64_t round = 0;
+  };
+  std::vector<Held> folders_;
+  uint64_t round_ = 1;
+};
 
 }  // namespace ostrabel::posix

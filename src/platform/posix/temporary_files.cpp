@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/posix/descriptors.h"
+
 namespace ostrabel::posix {
 namespace {
 
@@ -63,7 +65,7 @@ bool RemoveIfDeadRunsTemporary(int folder, const char* name) {
   if (pid == 0 || pid == getpid()) return false;
   struct stat info;
   if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_uid != geteuid() || info.st_nlink != 1) {
+      info.st_uid != Runner() || info.st_nlink != 1) {
     return false;
   }
   // A live process of another user answers EPERM; only "no such process" is dead. A file of a

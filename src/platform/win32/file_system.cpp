@@ -173,6 +173,12 @@ class Win32FileSystem final : public FileSystem {
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       RaiseCode(kPathNotFound, RaiseSite());
     }
+    // A current folder takes at most MAX_PATH less room for a file name (248 characters) in a
+    // program that is not made for long paths; past it, the run ends with code 3 rather than
+    // leave the system to fail (Wine crashes there).
+    size_t length = start_.size();
+    for (const Entered& folder : entered_) length += folder.name.size() + 1;
+    if (length + name.size() + 1 > MAX_PATH - 12) RaiseCode(kPathNotFound, RaiseSite());
     if (!SetCurrentDirectoryA(name.c_str())) RaiseLastError(RaiseSite());
     entered_.push_back(Entered{name, FolderIdentity(".")});
   }
