@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +25,27 @@ namespace ostrabel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether a name is one the save gives its files: .ostrabel-<pid>-<16 hex digits><suffix>.
+bool IsSaveFile(const std::string& name, const std::string& suffix) {
+  const std::string prefix = ".ostrabel-";
+  if (name.rfind(prefix, 0) != 0 || name.size() < suffix.size() ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || middle.size() - dash - 1 != 16) return false;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    const char c = middle[i];
+    const bool ok = i < dash    ? (c >= '0' && c <= '9')
+                    : i == dash ? true
+                                : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!ok) return false;
+  }
+  return true;
+}
 
 // Documents of `tags` lines that each hold one tag which only needs its attributes put in
 // order, so the new content is known without measuring anything and rewriting it again changes
@@ -273,11 +293,10 @@ using Clock = std::chrono::steady_clock;
 
 // The backups a run makes beside a page it writes in place.
 std::vector<std::string> Backups(const std::string& folder) {
-  static const std::regex kBackup(R"(\.ostrabel-[0-9]+-[0-9a-f]{16}\.bak)");
   std::vector<std::string> found;
   DIR* listing = opendir(folder.c_str());
   while (const dirent* entry = readdir(listing)) {
-    if (std::regex_match(entry->d_name, kBackup)) found.push_back(entry->d_name);
+    if (IsSaveFile(entry->d_name, ".bak")) found.push_back(entry->d_name);
   }
   closedir(listing);
   return found;
@@ -425,11 +444,10 @@ pid_t DeadProcess() {
 }
 
 std::vector<std::string> Temporaries(const std::string& folder) {
-  static const std::regex kTemporary(R"(\.ostrabel-[0-9]+-[0-9a-f]{16})");
   std::vector<std::string> found;
   DIR* listing = opendir(folder.c_str());
   while (const dirent* entry = readdir(listing)) {
-    if (std::regex_match(entry->d_name, kTemporary)) found.push_back(entry->d_name);
+    if (IsSaveFile(entry->d_name, "")) found.push_back(entry->d_name);
   }
   closedir(listing);
   return found;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <initializer_list>
 #include <sstream>
 
 #include "e2e/file_systems.h"
@@ -190,60 +192,107 @@ TracedRun RunTraced(const std::string& folder, const std::vector<std::string>& a
 
 namespace {
 
-// The flag word of an open call with raw flags (strace -X raw prints them in hexadecimal).
-bool OpensForChange(const std::string& line) {
-  static const std::regex kOpen(R"(^(?:\d+ +)?(open|openat|creat|openat2)\((.*)$)");
-  std::smatch match;
-  if (!std::regex_search(line, match, kOpen)) return false;
-  if (match[1] == "creat") return true;
-  // The flags: the first hexadecimal number after the path (openat2: flags=...).
-  static const std::regex kFlags(R"(", (?:\{flags=)?(0x[0-9a-f]+|0)[,)}])");
-  std::smatch flags;
-  const std::string rest = match[2];
-  if (!std::regex_search(rest, flags, kFlags)) return true;
-  const unsigned long value = std::stoul(flags[1], nullptr, 16);
+// One line of strace -f -y -X raw: "PID name(args) = result".
+struct Call {
+  std::string name;
+  std::string args;  // from after the opening parenthesis
+};
+
+bool ParseCall(const std::string& line, Call& call) {
+  size_t at = 0;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+  while (at < line.size() && line[at] == ' ') ++at;
+  const size_t open = line.find('(', at);
+  if (open == std::string::npos) return false;
+  call.name = line.substr(at, open - at);
+  for (const char c : call.name) {
+    if (!std::islower(static_cast<unsigned char>(c)) &&
+        !std::isdigit(static_cast<unsigned char>(c)) && c != '_') {
+      return false;
+    }
+  }
+  call.args = line.substr(open + 1);
+  return !call.name.empty();
+}
+
+bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* candidate : names) {
+    if (name == candidate) return true;
+  }
+  return false;
+}
+
+// The first argument as the file it names: a path ("..."), or a descriptor shown with its file
+// ("3</path>"), with a name after it taken relative to that folder. AT_FDCWD is the run's current
+// folder, shown as well; `place` where it is not.
+std::string Target(const Call& call, const std::string& place) {
+  const std::string& args = call.args;
+  if (args.starts_with('"')) {
+    const std::string path = args.substr(1, args.find('"', 1) - 1);
+    return path.starts_with('/') ? path : place + "/" + path;
+  }
+  size_t at = 0;
+  if (at < args.size() && args[at] == '-') ++at;
+  while (at < args.size() && std::isdigit(static_cast<unsigned char>(args[at]))) ++at;
+  const bool currentFolder = args.compare(0, at, "-100") == 0;
+  std::string folder;
+  if (at < args.size() && args[at] == '<') {
+    const size_t close = args.find('>', at);
+    folder = args.substr(at + 1, close - at - 1);
+    at = close + 1;
+  }
+  if (folder.empty()) folder = currentFolder ? place : "";
+  if (args.compare(at, 3, ", \"") != 0) return folder;
+  const size_t start = at + 3;
+  const std::string path = args.substr(start, args.find('"', start) - start);
+  return path.starts_with('/') ? path : folder + "/" + path;
+}
+
+// Opened for writing, creating or truncating: the flag word after the path (openat2: flags=).
+bool OpensForChange(const Call& call) {
+  if (call.name == "creat") return true;
+  if (!OneOf(call.name, {"open", "openat", "openat2"})) return false;
+  size_t at = call.args.find("\", ");
+  if (at == std::string::npos) return true;
+  at += 3;
+  if (call.args.compare(at, 7, "{flags=") == 0) at += 7;
+  const unsigned long flags = std::strtoul(call.args.c_str() + at, nullptr, 0);
   constexpr unsigned long kChange = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | 020000000;
-  return (value & kChange) != 0;
+  return (flags & kChange) != 0;
 }
 
-bool ChangesByName(const std::string& line) {
-  static const std::regex kCall(
-      R"(^(?:\d+ +)?(write|pwrite64|writev|pwritev|pwritev2|ftruncate|truncate|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|mkdir|mkdirat|mknod|mknodat|chmod|fchmod|fchmodat|fchmodat2|chown|fchown|lchown|fchownat|setxattr|lsetxattr|fsetxattr|removexattr|lremovexattr|fremovexattr|utime|utimes|utimensat|futimesat|fallocate|copy_file_range|sendfile|splice)\()");
-  return std::regex_search(line, kCall);
+bool Changes(const Call& call) {
+  return OneOf(
+      call.name,
+      {"write",     "pwrite64",  "writev",      "pwritev",      "pwritev2",        "ftruncate",
+       "truncate",  "rename",    "renameat",    "renameat2",    "unlink",          "unlinkat",
+       "rmdir",     "link",      "linkat",      "symlink",      "symlinkat",       "mkdir",
+       "mkdirat",   "mknod",     "mknodat",     "chmod",        "fchmod",          "fchmodat",
+       "fchmodat2", "chown",     "fchown",      "lchown",       "fchownat",        "setxattr",
+       "lsetxattr", "fsetxattr", "removexattr", "lremovexattr", "fremovexattr",    "utime",
+       "utimes",    "utimensat", "futimesat",   "fallocate",    "copy_file_range", "sendfile",
+       "splice"});
 }
 
-bool LocksExclusively(const std::string& line) {
-  // Raw: LOCK_EX is 2, with LOCK_NB 6.
-  static const std::regex kLock(R"(^(?:\d+ +)?flock\([^,]*, (0x2|0x6|2|6)\))");
-  return std::regex_search(line, kLock);
+// flock with LOCK_EX (2), LOCK_NB or not.
+bool LocksExclusively(const Call& call) {
+  if (call.name != "flock") return false;
+  const size_t comma = call.args.find(", ");
+  if (comma == std::string::npos) return false;
+  const unsigned long operation = std::strtoul(call.args.c_str() + comma + 2, nullptr, 0);
+  return (operation & 2) != 0;
 }
 
 }  // namespace
 
 std::vector<std::string> ChangingCalls(const TracedRun& traced, const std::string& place) {
-  // The call's first argument: a descriptor shown with its file ("3</path>") or a path.
-  static const std::regex kFirst(
-      R"re(^(?:\d+ +)?[a-z0-9_]+\((-?\d+)(?:<([^>]*)>)?(?:, "([^"]*)")?)re");
-  static const std::regex kPathFirst(R"re(^(?:\d+ +)?[a-z0-9_]+\("([^"]*)")re");
   std::vector<std::string> found;
   for (const std::string& line : traced.calls) {
-    std::smatch match;
-    std::string target;
-    if (std::regex_search(line, match, kFirst)) {
-      const std::string folder = match[2];
-      const std::string path = match[3];
-      // A name taken relative to a folder, or a descriptor alone; an absolute name stands
-      // for itself. The run's own current folder is always in the tree.
-      const std::string base = match[1] == "-100" && folder.empty() ? place : folder;
-      target = !path.empty() && path[0] == '/' ? path : base + (path.empty() ? "" : "/" + path);
-    } else if (std::regex_search(line, match, kPathFirst)) {
-      const std::string path = match[1];
-      target = !path.empty() && path[0] == '/' ? path : place + "/" + path;
-    } else {
-      continue;
-    }
+    Call call;
+    if (!ParseCall(line, call)) continue;
+    const std::string target = Target(call, place);
     const bool inPlace = target == place || target.rfind(place + "/", 0) == 0;
-    if (inPlace && (LocksExclusively(line) || OpensForChange(line) || ChangesByName(line))) {
+    if (inPlace && (LocksExclusively(call) || OpensForChange(call) || Changes(call))) {
       found.push_back(line);
     }
   }

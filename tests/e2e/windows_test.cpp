@@ -223,6 +223,21 @@ TEST_F(WindowsTest, ADeadRunsTemporaryFileIsRemovedButNotByALook) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / other));
 }
 
+// Below the depth a Windows path reaches, /s ends with the failure report after the documents
+// done, never skipping silently (nor crashing, as Wine does past it).
+TEST_F(WindowsTest, AFolderDeeperThanAPathReachesEndsTheRunWithItsReport) {
+  Put("top.htm", "<img src=x.gif width=1 height=1>\r\n");
+  std::string deep = dir_.Path();
+  for (int level = 0; level < 55; ++level) deep += "/dddd";
+  std::filesystem::create_directories(deep);
+  WriteFileBytes(deep + "/page.htm", "<img src=x.gif width=1 height=1>\r\n");
+  const RunResult result = Run({"/s"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + " top.htm\r\n  ===================\r\n  0.00 kB\r\n\r\n" +
+                               FailureReport("EInOutError", InvalidFileName()));
+  EXPECT_EQ(ReadFileBytes(deep + "/page.htm"), "<img src=x.gif width=1 height=1>\r\n");
+}
+
 // Names in the device space are no pictures, and nothing is opened to learn so.
 TEST_F(WindowsTest, DeviceNamesAreNotFound) {
   Put("a.htm", "<img src=\"CON.gif\"><img src=\"nul\"><img src=\"COM1.png\">\r\n");
