@@ -330,12 +330,15 @@ TEST(PictureLookup, ANameFlippedToADeviceNeverOpensTheDevice) {
         link((dir / "gif").c_str(), from.c_str());
       }
       rename(from.c_str(), (site + "/pic.gif").c_str());
+      // Each state long enough for lookups to meet it, short enough to change under them.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
   int runs = 0, measured = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   while (std::chrono::steady_clock::now() < deadline) {
-    const RunResult result = RunBounded(site);
+    // A look, so the pages keep their tags without sizes and every run measures again.
+    const RunResult result = RunBounded(site, {"/n"});
     ++runs;
     for (size_t at = result.output.find("(32 x 16)"); at != std::string::npos;
          at = result.output.find("(32 x 16)", at + 1)) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error_codes.h"
@@ -76,15 +78,19 @@ class PosixFileSystem final : public FileSystem {
     // The usual name (a file, or a file in a folder without links on the way) in one fstatat
     // once its folder is held for the document; a link anywhere takes the full lookup.
     const size_t slash = name.rfind('/');
-    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (last.empty() || last == "." || last == "..") return LookedUp(name);
+    const char* last = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+      return LookedUp(name);
+    }
     int folder = AT_FDCWD;
     if (slash != std::string::npos) {
-      folder = pictureFolders_.Find(slash == 0 ? "/" : name.substr(0, slash));
+      folder = pictureFolders_.Find(slash == 0 ? std::string_view("/")
+                                               : std::string_view(name).substr(0, slash));
+      if (folder == posix::PictureFolders::kNoFolder) return std::nullopt;
       if (folder < 0) return LookedUp(name);
     }
     struct stat info;
-    if (fstatat(folder, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (fstatat(folder, last, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (S_ISLNK(info.st_mode)) return LookedUp(name);
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     return IdentityOf(info);

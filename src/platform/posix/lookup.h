@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/descriptors.h"
@@ -44,14 +45,19 @@ class PictureFolders {
   void NewDocument() { ++round_; }
   // Another current folder: relative names mean other folders.
   void Clear() { folders_.clear(); }
-  // The folder's descriptor; -1 where it cannot be had this way (a link on the way, no
-  // openat2, no such folder), and the name takes the full lookup.
-  int Find(const std::string& folder);
+  // The folder's descriptor; kNoFolder where there is none (every name in it fails the
+  // existence test); kLookUp where it cannot be had this way (a link on the way, no openat2),
+  // and the name takes the full lookup.
+  static constexpr int kNoFolder = -2;
+  static constexpr int kLookUp = -1;
+  int Find(std::string_view folder);
 
  private:
   struct Held {
     std::string folder;
-    HandleGuard handle;
+    HandleGuard handle;  // not held: no such folder
+    dev_t device = 0;
+    ino_t inode = 0;
     uint64_t round = 0;
   };
   std::vector<Held> folders_;
