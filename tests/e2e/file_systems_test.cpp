@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "e2e/e2e_support.h"
 #include "e2e/file_systems.h"
 #include "e2e/observe.h"
+#include "e2e/save_support.h"
 
 namespace ostrabel::test {
 namespace {
@@ -171,6 +175,43 @@ TEST(FileSystemCases, SshfsANearlyFullServerDiskKeepsAnotherUsersPage) {
   }
   EXPECT_EQ(Entries(fs.Backing()), (std::vector<std::string>{"", "page.htm", "x.gif"}));
   EXPECT_EQ(CountEntries(temporary.Path()), 0u);
+}
+
+// Two runs at once over one tree on sshfs: each ends normally or on a page the other holds (code
+// 32); none meets a page it listed as missing, and every page is old or new.
+TEST(FileSystemCases, SshfsTwoRunsAtOnceMeetOnlyEachOthersLocks) {
+  OSTRABEL_LINUX_BINARY_ONLY("mounts");
+  MountedFs fs(FsKind::kSshfs, 64);
+  if (!fs.Refusal().empty()) GTEST_SKIP() << fs.Refusal();
+  const auto [before, after] = GrowingPage(3000);
+  TempDir logs;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> gap(0, 20000);
+  int conflicts = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int page = 0; page < 10; ++page) {
+      WriteFileBytes(fs.Path() + "/page" + std::to_string(page) + ".htm", before);
+    }
+    WriteFileBytes(fs.Path() + "/x.gif", Gif(32, 16));
+    const pid_t first = StartQuietly(fs.Path(), {}, logs / "first.txt");
+    std::this_thread::sleep_for(std::chrono::microseconds(gap(random)));
+    const pid_t second = StartQuietly(fs.Path(), {}, logs / "second.txt");
+    const int statuses[] = {WaitStatus(first), WaitStatus(second)};
+    for (const char* log : {"first.txt", "second.txt"}) {
+      const std::string output = ReadFileBytes(logs / log);
+      const bool conflict = output.find("E/A-Fehler 32.") != std::string::npos;
+      conflicts += conflict ? 1 : 0;
+      EXPECT_TRUE(conflict || output.find("Exception") == std::string::npos)
+          << "round " << round << ", " << log << ": " << output.substr(output.rfind("Exception") - 20);
+    }
+    for (const int status : statuses) EXPECT_LE(status, 1);
+    for (int page = 0; page < 10; ++page) {
+      const std::string now = ReadFileBytes(fs.Backing() + "/page" + std::to_string(page) + ".htm");
+      EXPECT_TRUE(now == before || now == after) << "page" << page << " is neither old nor new";
+    }
+    if (HasFailure()) break;
+  }
+  std::printf("40 rounds of two runs at once, %d runs met the other's lock\n", conflicts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileSystems, ::testing::ValuesIn(AllFsKinds()),

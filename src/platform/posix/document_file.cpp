@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "common/error_codes.h"
@@ -42,14 +43,27 @@ PosixDocumentFile::PosixDocumentFile(const std::string& name, int currentFolder,
     : lookOnly_(lookOnly) {
   if (!NameIsUsable(name)) RaiseCode(kFileNotFound, RaiseSite());
   const PathParts parts = SplitPath(name);
-  if (parts.folder.empty() && currentFolder >= 0) {
-    folder_ = currentFolder;
-  } else {
-    ownedFolder_ = OpenFolder(AT_FDCWD, parts.folder);
-    folder_ = ownedFolder_.Get();
+  // A name the folder listed that is missing when looked up: another program replaced the page
+  // at that instant, which a FUSE file system (sshfs) does not show as one step. Looked up
+  // again a few times, a millisecond apart, before it counts as gone.
+  for (int attempt = 1;; ++attempt) {
+    if (parts.folder.empty() && currentFolder >= 0) {
+      folder_ = currentFolder;
+    } else {
+      ownedFolder_ = OpenFolder(AT_FDCWD, parts.folder);
+      folder_ = ownedFolder_.Get();
+    }
+    name_ = parts.name;
+    linkFolder_ = HandleGuard();
+    try {
+      Open();
+      break;
+    } catch (const EInOutError& failure) {
+      if (failure.Code() != kFileNotFound || attempt == 4) throw;
+    }
+    const struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
   }
-  name_ = parts.name;
-  Open();
   Read();
 }
 
@@ -101,9 +115,8 @@ void PosixDocumentFile::Open() {
   }
   // Reading moves the access time unless the owner (or root) asks it not to.
   const bool mayKeepTime = Runner() == 0 || Runner() == info.st_uid;
-  const int handle =
-      OpenQuietly(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                  mayKeepTime);
+  const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const int handle = OpenQuietly(folder_, name_.c_str(), flags, mayKeepTime);
   if (handle < 0) RaiseLastError(RaiseSite());
   file_ = HandleGuard(handle);
   if (!TryLock(handle, LOCK_SH)) RaiseLastError(RaiseSite());
@@ -170,7 +183,11 @@ void PosixDocumentFile::CheckSameBytes(int handle, std::string_view asRead) {
 // link's), since it was read: its work is kept and the run ends with code 32.
 void PosixDocumentFile::CheckUnchangedSinceRead() const {
   struct stat now;
-  if (fstat(file_.Get(), &now) != 0) RaiseLastError(RaiseSite());
+  if (fstat(file_.Get(), &now) != 0) {
+    // sshfs answers so for a file another program replaced since it was opened.
+    if (errno == ENOENT || errno == ESTALE) RaiseCode(kSharingViolation, RaiseSite());
+    RaiseLastError(RaiseSite());
+  }
   struct stat named;
   const bool same =
       now.st_size == read_.st_size && now.st_ctim.tv_sec == read_.st_ctim.tv_sec &&
