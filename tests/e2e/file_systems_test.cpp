@@ -202,7 +202,8 @@ TEST(FileSystemCases, SshfsTwoRunsAtOnceMeetOnlyEachOthersLocks) {
       const bool conflict = output.find("E/A-Fehler 32.") != std::string::npos;
       conflicts += conflict ? 1 : 0;
       EXPECT_TRUE(conflict || output.find("Exception") == std::string::npos)
-          << "round " << round << ", " << log << ": " << output.substr(output.rfind("Exception") - 20);
+          << "round " << round << ", " << log << ": "
+          << output.substr(output.size() > 200 ? output.size() - 200 : 0);
     }
     for (const int status : statuses) EXPECT_LE(status, 1);
     for (int page = 0; page < 10; ++page) {

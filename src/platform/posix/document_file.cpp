@@ -138,6 +138,8 @@ void PosixDocumentFile::Read() {
     const ssize_t got = read(file_.Get(), content_.data() + total, content_.size() - total);
     if (got < 0) {
       if (errno == EINTR) continue;
+      // sshfs answers so for a file another program replaced since it was opened.
+      if (errno == ENOENT || errno == ESTALE) RaiseCode(kSharingViolation, RaiseSite());
       RaiseLastError(RaiseSite());
     }
     if (got == 0) break;
