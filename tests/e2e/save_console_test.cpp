@@ -245,8 +245,8 @@ const std::string kDocument = "d\x1b[31m\xC2\x9B\x9B\x7F\xC3\xBC\xE2\x82\xAC\xE9
 const std::string kDocumentShown = "d?[31m???\xC3\xBC\xE2\x82\xAC\xE9.htm";
 const std::string kMissing = "m\x1b]0;t\x07\xC2\x85\x90.gif";
 const std::string kMissingShown = "m?]0;t???.gif";
-const std::string kLocked = "\x1b[2J\x9Bl.jpg";
-const std::string kLockedShown = "?[2J?l.jpg";
+const std::string kLocked = "l\x1b[2J\x9B.jpg";
+const std::string kLockedShown = "l?[2J?.jpg";
 
 struct NameCase {
   const char* what;
