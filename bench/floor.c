@@ -9,9 +9,10 @@
 // folders and links to folders left out, as ostrabel /s walks them.
 // read: reads each page fully into memory, as a run that finds nothing to change must.
 // read --checked: the same with the checks ostrabel makes on a page it leaves unchanged, and
-// nothing else: the name looked at without following links, the page opened for writing without
-// following links, a shared lock, one fstat, the read, then an exclusive lock, an fstat and the
-// name looked at again (for comparison: what the safe save's checks add to the plain read).
+// nothing else: the name looked at without following links, the page opened for reading without
+// following links or moving its access time, a shared lock, one fstat, the read, then the right to
+// write tested, an exclusive lock, an fstat and the name looked at again (for comparison: what the
+// safe save's checks add to the plain read).
 // save: reads each page, writes the same bytes to a new file beside it with the page's
 // permission bits, fdatasyncs that file (one per written page, before the rename, as the tool's
 // safe save does; --no-sync leaves it out, for comparison) and renames it over the page.
@@ -78,7 +79,8 @@ static int checked;
 static size_t ReadPage(const char* name, struct stat* st) {
   struct stat named;
   if (checked && fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0) Fail("fstatat", name);
-  int fd = open(name, checked ? O_RDWR | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
+  int fd = open(name, checked ? O_RDONLY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && checked && errno == EPERM) fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) Fail("open", name);
   if (checked && flock(fd, LOCK_SH | LOCK_NB) != 0) Fail("flock", name);
   if (fstat(fd, st) != 0) Fail("fstat", name);
@@ -106,6 +108,7 @@ static size_t ReadPage(const char* name, struct stat* st) {
   }
   if (checked) {
     struct stat now;
+    if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) Fail("faccessat", name);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) Fail("flock", name);
     if (fstat(fd, &now) != 0) Fail("fstat", name);
     if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0) Fail("fstatat", name);
