@@ -1,7 +1,9 @@
-# The manual page, and the Debian package that `cpack -G DEB` builds from the install rules.
+# The manual page, the bash completion, and the Debian package that `cpack -G DEB` builds from the install rules.
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/ostrabel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/ostrabel
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_PACKAGE_NAME ostrabel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

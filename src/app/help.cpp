@@ -31,6 +31,12 @@ void ShowHelp(Output& console) {
       "         /n        show changes, write nothing (default: write)",
       "",
       "         /?        this help (default: no help)",
+      "",
+      " Several filemasks may be given (Ostrabel *.html); each file is tagged once.",
+      " Unix forms: -r, -a, -s, -n, combined (-rn), -h or --help, --version,",
+      "         and -- before filemasks that begin with - or /.",
+      " Exit status: 0 done, 1 failure, 2 unknown option,",
+      "         3 with /n when a file would change.",
   };
   for (const char* line : kLines) console.Line(line);
 }

@@ -17,7 +17,12 @@ struct Environment {
   int32_t ScreenPixelsPerInch;
 };
 
-// Banner, options, and the document loop over the entries that match the mask. Failures are
+// The exit status of a command line that cannot be run, as Unix tools give it.
+inline constexpr int kUsageStatus = 2;
+// The exit status of a look (/n) that found a document to change, for a site's checks.
+inline constexpr int kChangesStatus = 3;
+
+// Banner, options, and the document loop over the entries that match each mask. Failures are
 // raised, not caught. Returns the exit status of a normal end.
 int Run(const std::vector<std::string>& arguments, const Environment& environment);
 

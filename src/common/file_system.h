@@ -126,6 +126,9 @@ class FileSystem {
   // Makes a folder the current one, so names are taken relative to it; false when it cannot be
   // entered.
   virtual bool EnterFolder(const std::string& folder) = 0;
+  // Makes the folder current again that the run started in, for the next mask's folder, which is
+  // named relative to it; raises where it cannot be reached.
+  virtual void ReturnToStart() = 0;
   // Makes a subfolder of the current folder the current one. One that cannot be opened or
   // entered, or is no folder of its own (a symbolic link to one), raises the system's code:
   // no folder is skipped silently.

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ostrabel {
 
 inline constexpr const char* kDefaultFileMask = "*.htm?";
 
 struct Options {
-  std::string FileMask = kDefaultFileMask;
+  // The masks in the order given; none means the default one.
+  std::vector<std::string> FileMasks;
   // Measure every picture again, not only those of tags lacking a width or height.
   bool RetagAll = false;
   // Fill an empty alt with the picture's name without folders and extension.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/errors.h"
 #include "common/pixels_per_inch.h"
 #include "support/memory_file_system.h"
@@ -164,6 +167,84 @@ TEST(Run, AFolderThatMatchesIsRefused) {
   } catch (const EInOutError& failure) {
     EXPECT_EQ(failure.Code(), 5);
   }
+}
+
+// The document name lines of an output, in order, joined by '|'.
+std::string DocumentsShown(const std::string& output) {
+  std::string names;
+  size_t start = kBanner.size();
+  while (start < output.size()) {
+    const size_t end = output.find("\r\n", start);
+    const std::string line = output.substr(start, end - start);
+    if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
+      names += (names.empty() ? "" : "|") + line.substr(1);
+    }
+    start = end + 2;
+  }
+  return names;
+}
+
+TEST(Run, EveryMaskInTurnEachDocumentOnce) {
+  // a.htm, b.htm, c.html and sub/d.htm, sub/e.htm in the folder; x.txt matches no default mask.
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* documents;
+  } cases[] = {
+      {{"c.html", "a.htm"}, "c.html|a.htm"},
+      {{"b.htm", "*.htm", "a.htm"}, "b.htm|a.htm"},
+      {{"A.HTM", "a.htm", "./a.htm"}, "a.htm"},
+      {{"*.htm?", "*.htm"}, "a.htm|b.htm|c.html"},
+      {{"missing.htm", "b.htm"}, "b.htm"},
+      {{"sub/e.htm", "a.htm", "sub/d.htm", "sub/*.htm"}, "e.htm|a.htm|d.htm"},
+      {{"sub/*.htm", "sub/../a.htm", "nowhere/*.htm", "x.txt"}, "d.htm|e.htm|a.htm|x.txt"},
+      {{"/s", "e.htm", "a.htm"}, "sub/e.htm|a.htm"},
+      {{"/s", "sub/*.htm", "*.htm"}, "d.htm|e.htm|a.htm|b.htm"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.AddFolder("sub");
+    for (const char* name : {"a.htm", "b.htm", "c.html", "x.txt", "sub/d.htm", "sub/e.htm"}) {
+      files.AddFile(name, std::string("<img src=p.gif> ") + name);
+    }
+    files.AddFile("p.gif", Gif(1, 1, 10));
+    files.AddFile("sub/p.gif", Gif(2, 2, 10));
+    const Outcome outcome = RunWith(files, c.arguments);
+    const std::string where = testing::PrintToString(c.arguments);
+    EXPECT_EQ(outcome.status, 0) << where;
+    EXPECT_EQ(DocumentsShown(outcome.output), c.documents) << where;
+    // Each document shown was written once, and its pictures were found in its own folder.
+    EXPECT_EQ(files.documentReplaces,
+              static_cast<int>(std::count(c.documents, c.documents + strlen(c.documents), '|')) + 1)
+        << where;
+  }
+}
+
+TEST(Run, ALookFindingAChangeEndsWithThree) {
+  MemoryFileSystem files;
+  files.AddFile("done.htm", "<IMG src=\"p.gif\" width=\"1\" height=\"1\" alt=\"\" border=\"0\">");
+  files.AddFile("p.gif", Gif(1, 1, 10));
+  EXPECT_EQ(RunWith(files, {"-n"}).status, 0);
+  EXPECT_EQ(RunWith(files, {"done.htm", "/n"}).status, 0);
+  files.AddFile("new.htm", "<img src=p.gif>");
+  EXPECT_EQ(RunWith(files, {"/n"}).status, kChangesStatus);
+  EXPECT_EQ(RunWith(files, {"-n", "new.htm", "done.htm"}).status, kChangesStatus);
+  EXPECT_EQ(files.documentReplaces, 0);
+  // Writing is no failure: a run that changes pages ends with 0.
+  EXPECT_EQ(RunWith(files, {}).status, 0);
+  EXPECT_EQ(files.documentReplaces, 1);
+}
+
+TEST(Run, VersionAndUnknownOptionsTouchNothing) {
+  MemoryFileSystem files;
+  files.AddFile("a.htm", "<img src=p.gif>");
+  const Outcome version = RunWith(files, {"a.htm", "--version", "-x"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, kBanner.substr(0, kBanner.size() - 2));
+  const Outcome unknown = RunWith(files, {"a.htm", "-x", "--help"});
+  EXPECT_EQ(unknown.status, kUsageStatus);
+  EXPECT_EQ(unknown.output, kBanner + "Unknown option -x (ostrabel --help lists the options)\r\n");
+  EXPECT_EQ(files.Bytes("a.htm"), "<img src=p.gif>");
+  EXPECT_TRUE(files.listed.empty());
 }
 
 }  // namespace

@@ -491,7 +491,8 @@ TEST(Temporaries, OnlyADeadRunsOwnTemporaryFilesAreRemoved) {
     }
     const RunResult result = RunBounded(
         dir.Path(), look ? std::vector<std::string>{"/s", "/n"} : std::vector<std::string>{"/s"});
-    EXPECT_EQ(result.status, 0) << result.output;
+    // The look finds page.htm's tag to complete.
+    EXPECT_EQ(result.status, look ? 3 : 0) << result.output;
     for (const Entry& entry : entries) {
       if (entry.otherOwner && !root) continue;
       const bool gone = LinkStat(dir / entry.name).st_ino == 0;

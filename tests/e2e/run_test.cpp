@@ -34,7 +34,13 @@ const std::string kHelp =
     "\r\n"
     "         /n        show changes, write nothing (default: write)\r\n"
     "\r\n"
-    "         /?        this help (default: no help)\r\n";
+    "         /?        this help (default: no help)\r\n"
+    "\r\n"
+    " Several filemasks may be given (Ostrabel *.html); each file is tagged once.\r\n"
+    " Unix forms: -r, -a, -s, -n, combined (-rn), -h or --help, --version,\r\n"
+    "         and -- before filemasks that begin with - or /.\r\n"
+    " Exit status: 0 done, 1 failure, 2 unknown option,\r\n"
+    "         3 with /n when a file would change.\r\n";
 
 class RunTest : public testing::Test {
  protected:

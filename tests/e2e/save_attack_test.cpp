@@ -344,7 +344,8 @@ TEST(PictureLookup, ANameFlippedToADeviceNeverOpensTheDevice) {
          at = result.output.find("(32 x 16)", at + 1)) {
       ++measured;
     }
-    EXPECT_EQ(result.status, 0) << result.output;
+    // Every look finds the tags still to complete.
+    EXPECT_EQ(result.status, 3) << result.output;
   }
   stop = true;
   flipper.join();

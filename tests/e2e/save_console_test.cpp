@@ -269,7 +269,7 @@ std::vector<NameCase> NameCases() {
            "\">\r\n  + " + change + "\r\n" + Report("0.00"),
        " " + kDocumentShown + "\r\n  " + kMissingShown + " not found\r\n  - <img src=\"" +
            kMissingShown + "\">\r\n  + " + changeShown + "\r\n" + Report("0.00"),
-       0},
+       3},
       {"the failure report of a picture that cannot be opened",
        "<img src=\"" + kLocked + "\">\r\n",
        {},

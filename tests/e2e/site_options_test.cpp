@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,9 +54,13 @@ class SiteOptions : public testing::Test {
     for (const auto& [name, bytes] : kPages) pages[name] = ReadFileBytes(dir_ / name);
     return pages;
   }
+  // A look ends with 3 exactly when it shows a tag that would change.
   RunResult Run(const std::vector<std::string>& arguments) {
     RunResult result = RunOstrabel(dir_.Path(), arguments);
-    EXPECT_EQ(result.status, 0) << result.output;
+    const bool look = std::any_of(arguments.begin(), arguments.end(),
+                                  [](const std::string& a) { return a == "/n" || a == "/N"; });
+    const bool changes = result.output.find("\r\n  - ") != std::string::npos;
+    EXPECT_EQ(result.status, look && changes ? 3 : 0) << result.output;
     return result;
   }
   TempDir dir_;
@@ -429,7 +434,8 @@ TEST(LookOnly, NothingInTheTreeIsWrittenLockedOrTouched) {
   ASSERT_EQ(watch.Refusal(), "");
   const TracedRun traced = RunTraced(site.Path(), {"/s", "/n"}, {"TMPDIR=" + temporary.Path()});
   if (!traced.refusal.empty()) GTEST_SKIP() << traced.refusal;
-  EXPECT_EQ(traced.run.status, 0) << traced.run.output.substr(0, 2000);
+  // The tree has tags to complete: the look says so.
+  EXPECT_EQ(traced.run.status, 3) << traced.run.output.substr(0, 2000);
   EXPECT_EQ(Lines(ChangingCalls(traced, site.Path())), "");
   EXPECT_EQ(Lines(watch.Events()), "");
   EXPECT_EQ(StateDifferences(before, TreeState(site.Path()), true), "");

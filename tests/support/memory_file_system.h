@@ -43,6 +43,7 @@ class MemoryFileSystem final : public FileSystem {
   void LookOnly() override { lookOnly = true; }
   MaskParts SplitMask(const std::string& mask) const override;
   bool EnterFolder(const std::string& folder) override;
+  void ReturnToStart() override { current_.clear(); }
   // A missing name, or one that is no folder, raises code 3.
   void EnterSubfolder(const std::string& name) override;
   void LeaveSubfolder() override;

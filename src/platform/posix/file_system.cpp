@@ -139,7 +139,22 @@ class PosixFileSystem final : public FileSystem {
     current_ = HandleGuard();
     start_ = HandleGuard();
     entered_.clear();
+    // Held as a path only: a starting folder the runner may not read can still be returned to.
+    if (!origin_.Held()) {
+      origin_ = HandleGuard(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!origin_.Held()) RaiseLastError(RaiseSite());
+    }
     return NameIsUsable(folder) && chdir(folder.c_str()) == 0;
+  }
+
+  void ReturnToStart() override {
+    pictureFolders_.Clear();
+    current_ = HandleGuard();
+    start_ = HandleGuard();
+    entered_.clear();
+    // Never left: no folder was entered by a mask.
+    if (!origin_.Held()) return;
+    if (fchdir(origin_.Get()) != 0) RaiseLastError(RaiseSite());
   }
 
   // Two descriptors whatever the depth: the starting folder and the current one. Each folder
@@ -248,6 +263,8 @@ class PosixFileSystem final : public FileSystem {
 
   bool lookOnly_ = false;
   posix::PictureFolders pictureFolders_;
+  // The folder the run started in, held from the first mask's folder entered.
+  HandleGuard origin_;
   // The folder the walk started in, what it is, and each folder entered below it.
   HandleGuard start_;
   struct stat startInfo_ {};

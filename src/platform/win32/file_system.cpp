@@ -156,7 +156,16 @@ class Win32FileSystem final : public FileSystem {
   bool EnterFolder(const std::string& folder) override {
     entered_.clear();
     start_.clear();
+    if (origin_.empty()) origin_ = CurrentFolder();
     return NameIsUsable(folder) && SetCurrentDirectoryA(folder.c_str());
+  }
+
+  void ReturnToStart() override {
+    entered_.clear();
+    start_.clear();
+    // Never left: no folder was entered by a mask.
+    if (origin_.empty()) return;
+    if (!SetCurrentDirectoryA(origin_.c_str())) RaiseLastError(RaiseSite());
   }
 
   // Each folder entered is remembered by its name and identity only, so memory is the path's.
@@ -258,6 +267,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   bool lookOnly_ = false;
+  // The folder the run started in, kept from the first mask's folder entered.
+  std::string origin_;
   std::string start_;
   uint64_t startIdentity_ = 0;
   std::vector<Entered> entered_;
