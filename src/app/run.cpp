@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,8 +81,14 @@ class DocumentLoop {
  private:
   // The documents of the current folder and, depth first, of every subfolder (app/walk).
   void Walked(const std::string& pattern) {
+    // The walk offers each folder's entries in one stretch, so a new shown path is a new folder.
+    std::optional<std::string> lastFolder;
     WalkFolders(environment_.Files, true,
                 [&](const FolderEntry& entry, const std::string& shownFolder) {
+                  if (!lastFolder || *lastFolder != shownFolder) {
+                    measure_.NewFolder();
+                    lastFolder = shownFolder;
+                  }
                   if (Matches(entry, pattern)) Document(entry.Name, shownFolder + entry.Name);
                 });
   }
@@ -92,6 +99,7 @@ class DocumentLoop {
     std::vector<FolderEntry> entries;
     WalkFolders(environment_.Files, false,
                 [&](const FolderEntry& entry, const std::string&) { entries.push_back(entry); });
+    measure_.NewFolder();
     std::unordered_map<std::string, std::vector<size_t>> byName;
     if (patterns.size() > 1) {
       for (size_t i = 0; i < entries.size(); ++i) {
@@ -138,7 +146,6 @@ class DocumentLoop {
   }
 
   void Work(const std::string& name, const std::string& shownName) {
-    measure_.NewDocument();
     report_.DocumentName(shownName);
     const std::unique_ptr<DocumentFile> file = environment_.Files.OpenDocument(name);
     LoadDocument(*file, document_);

@@ -37,8 +37,8 @@ class HeadFirst final : public ByteSource {
 
 const std::optional<ProbingMeasure::Found>& ProbingMeasure::Locate(const std::string& fileName) {
   Look& look = looks_[fileName];
-  if (look.document == document_) return look.found;
-  look.document = document_;
+  if (look.folder == folder_) return look.found;
+  look.folder = folder_;
   look.found.reset();
   if (std::optional<FileIdentity> identity = files_.Identify(fileName)) {
     look.found = Found{fileName, *identity};

@@ -36,8 +36,8 @@ TEST(RunMemo, PictureOfManyDocumentsIsOpenedOnceAndPrintedForEachTag) {
             std::string::npos)
       << output;
   EXPECT_EQ(files.pictureOpens, 1);
-  // One look at the file per document, for every tag's probe and tally.
-  EXPECT_EQ(files.identityLooks, 2);
+  // One look at the file for the folder's documents, for every tag's probe and tally.
+  EXPECT_EQ(files.identityLooks, 1);
   EXPECT_EQ(files.Bytes("b.htm"), Tagged("logo.gif", 120, 60) + Tagged("logo.gif", 1, 2));
 }
 

@@ -1,6 +1,6 @@
 // ProbingMeasure remembers what it learnt of a picture for the whole run, checked against the
-// file's identity once per document: a picture that many tags name is opened once while it stays
-// the same file, every probe still prints its line, and a failure is never remembered.
+// file's identity once per folder visit: a picture that many tags name is opened once while it
+// stays the same file, every probe still prints its line, and a failure is never remembered.
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
@@ -49,11 +49,11 @@ TEST(ProbeMemo, APictureThatIsAnotherFileWhenOpenedIsNotFound) {
   StringOutput console;
   Report report(console);
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(Tag(measure, "a.gif"), "[|] 0");
   EXPECT_EQ(console.Text(), "  a.gif not found\r\n");
-  // The next document meets the file as it is now.
-  measure.NewDocument();
+  // The next folder visit meets the file as it is now.
+  measure.NewFolder();
   EXPECT_EQ(Tag(measure, "a.gif"), "[64|64] 900");
 }
 
@@ -65,9 +65,9 @@ TEST(ProbeMemo, PictureNamedByManyTagsIsMeasuredOnceAndPrintedEachTime) {
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
   EXPECT_EQ(files.pictureOpens, 1);
-  // One look at the file for the document: every tag's probe and tally take it.
+  // One look at the file for the folder visit: every tag's probe and tally take it.
   EXPECT_EQ(files.identityLooks, 1);
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600");
   EXPECT_EQ(files.identityLooks, 2);
   EXPECT_EQ(files.pictureOpens, 1);
@@ -97,10 +97,10 @@ TEST(ProbeMemo, PictureChangedSinceItWasMeasuredIsMeasuredAgain) {
     ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
     EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
     files.AddFile("a.gif", c.after);
-    // The document in hand goes on seeing the picture as it first saw it; the next one looks
-    // again.
+    // The folder visit in hand goes on seeing the picture as it first saw it; the next one
+    // looks again.
     EXPECT_EQ(Tag(measure, "a.gif"), "[32|16] 600") << c.what;
-    measure.NewDocument();
+    measure.NewFolder();
     EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
     EXPECT_EQ(Tag(measure, "a.gif"), c.expected) << c.what;
     EXPECT_EQ(files.pictureOpens, 2) << c.what;
@@ -140,9 +140,9 @@ TEST(ProbeMemo, TallyWithoutAProbeLooksButNeverOpens) {
   EXPECT_EQ(Tag(measure, "b.gif"), "[1|1] 43");
   EXPECT_EQ(Tag(measure, "a.png"), "[32|32] 302");
   EXPECT_EQ(files.pictureOpens, 2);
-  // The next document's tally follows the file as it is then.
+  // The next folder visit's tally follows the file as it is then.
   files.AddFile("b.gif", Gif(1, 1, 50));
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(measure.PictureFileBytes("b.gif"), 50);
   EXPECT_EQ(measure.PictureFileBytes("gone.gif"), 0);
 }
@@ -154,7 +154,7 @@ TEST(ProbeMemo, MissingPictureIsFoundOnceItAppears) {
   ProbingMeasure measure(files, report, kDefaultPixelsPerInch);
   EXPECT_EQ(Tag(measure, "late.gif"), "[|] 0");
   files.AddFile("late.gif", Gif(2, 3, 14));
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(Tag(measure, "late.gif"), "[2|3] 14");
   EXPECT_EQ(console.Text(), "  late.gif not found\r\n  late.gif (2 x 3)\r\n");
 }
@@ -173,10 +173,10 @@ TEST(ProbeMemo, BrokenPictureIsNeverRemembered) {
   EXPECT_EQ(console.Text(), "");
   // Nor is a good measure kept once the file turns bad.
   files.AddFile("cut.jpg", Fixture("jpeg/baseline_227x149.jpg"));
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(Probe(measure, "cut.jpg"), "[227|149]");
   files.AddFile("cut.jpg", Fixture("jpeg/cut_in_sof.jpg"));
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_THROW(measure.ProbeImageSize({"cut.jpg", "cut.jpg"}), EJPEG);
 }
 
@@ -193,7 +193,7 @@ TEST(ProbeMemo, NameFoundAsAUrlIsRememberedUnderTheNameAsWritten) {
   // A file of the very name as written takes precedence as soon as it is there, measured by
   // what it holds.
   files.AddFile("logo.png?v=2", Gif(9, 9, 30));
-  measure.NewDocument();
+  measure.NewFolder();
   EXPECT_EQ(Tag(measure, "logo.png?v=2"), "[9|9] 30");
   EXPECT_EQ(console.Text(),
             "  logo.png?v=2 (32 x 32)\r\n  logo.png?v=2 (32 x 32)\r\n"

@@ -120,7 +120,6 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<DocumentFile> OpenDocument(const std::string& name) override {
-    pictureFolders_.NewDocument();
     // The current folder is opened once for all its documents.
     if (!current_.Held()) current_ = posix::OpenFolder(AT_FDCWD, "");
     return std::make_unique<posix::PosixDocumentFile>(name, current_.Get(), lookOnly_);

@@ -119,39 +119,16 @@ bool FindRegularFile(const std::string& name, Found& found) {
 
 int PictureFolders::Find(std::string_view folder) {
   constexpr size_t kMostFolders = 16;
-  Held* held = nullptr;
-  for (Held& candidate : folders_) {
-    if (candidate.folder == folder) held = &candidate;
-  }
-  if (held != nullptr && held->round == round_) {
-    return held->handle.Held() ? held->handle.Get() : kNoFolder;
-  }
-  // A folder of one part that is still the folder held (and no link) is the folder the lookup
-  // would find again: one fstatat where the lookup and a close would be two calls.
-  struct stat info;
-  if (held != nullptr && held->handle.Held() && folder.find('/') == std::string_view::npos &&
-      folder != "." && folder != ".." &&
-      fstatat(AT_FDCWD, std::string(folder).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(info.st_mode) && info.st_dev == held->device && info.st_ino == held->inode) {
-    held->round = round_;
-    return held->handle.Get();
+  for (const Held& held : folders_) {
+    if (held.folder == folder) return held.handle.Held() ? held.handle.Get() : kNoFolder;
   }
   HandleGuard handle(OpenWithoutLinks(std::string(folder), O_DIRECTORY));
-  // A missing folder is remembered for the document too: its pictures are looked at once each.
+  // A missing folder is remembered too: its pictures are looked at once each.
   if (!handle.Held() && errno != ENOENT && errno != ENOTDIR) return kLookUp;
-  if (held == nullptr) {
-    if (folders_.size() == kMostFolders) folders_.clear();
-    folders_.push_back(Held{std::string(folder), HandleGuard(), 0});
-    held = &folders_.back();
-  }
-  held->handle = std::move(handle);
-  held->round = round_;
-  if (held->handle.Held()) {
-    if (fstat(held->handle.Get(), &info) != 0) return kLookUp;
-    held->device = info.st_dev;
-    held->inode = info.st_ino;
-  }
-  return held->handle.Held() ? held->handle.Get() : kNoFolder;
+  if (folders_.size() == kMostFolders) folders_.clear();
+  folders_.push_back(Held{std::string(folder), std::move(handle)});
+  const Held& held = folders_.back();
+  return held.handle.Held() ? held.handle.Get() : kNoFolder;
 }
 
 int OpenFound(const std::string& name, const Found& found) {

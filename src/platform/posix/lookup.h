@@ -36,13 +36,11 @@ bool FindRegularFile(const std::string& name, Found& found);
 int OpenFound(const std::string& name, const Found& found);
 
 // The folders that picture names of the current folder go through ("images" of
-// "images/a.gif"), each looked up once per document, without following any link
+// "images/a.gif"), each looked up once while the folder is current, without following any link
 // (RESOLVE_NO_SYMLINKS), and held as an O_PATH descriptor: a name in it then costs one fstatat
 // with AT_SYMLINK_NOFOLLOW, and nothing is ever followed that the owner rule did not pass.
 class PictureFolders {
  public:
-  // The next document: every folder is looked up again when first used.
-  void NewDocument() { ++round_; }
   // Another current folder: relative names mean other folders.
   void Clear() { folders_.clear(); }
   // The folder's descriptor; kNoFolder where there is none (every name in it fails the
@@ -56,12 +54,8 @@ class PictureFolders {
   struct Held {
     std::string folder;
     HandleGuard handle;  // not held: no such folder
-    dev_t device = 0;
-    ino_t inode = 0;
-    uint64_t round = 0;
   };
   std::vector<Held> folders_;
-  uint64_t round_ = 1;
 };
 
 }  // namespace ostrabel::posix
