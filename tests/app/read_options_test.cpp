@@ -66,7 +66,10 @@ TEST(ReadOptions, FlagsMasksHelpVersionAndUnknownOptions) {
                                options.WithSubfolders ? 's' : '-', options.ShowOnly ? 'n' : '-'};
     EXPECT_EQ(flags, c.flags) << where;
     std::string masks;
-    for (const std::string& mask : options.FileMasks) masks += (masks.empty() ? "" : "|") + mask;
+    for (const std::string& mask : options.FileMasks) {
+      if (!masks.empty()) masks += '|';
+      masks += mask;
+    }
     EXPECT_EQ(masks, c.masks) << where;
   }
 }

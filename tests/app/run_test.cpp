@@ -177,7 +177,8 @@ std::string DocumentsShown(const std::string& output) {
     const size_t end = output.find("\r\n", start);
     const std::string line = output.substr(start, end - start);
     if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
-      names += (names.empty() ? "" : "|") + line.substr(1);
+      if (!names.empty()) names += '|';
+      names += line.substr(1);
     }
     start = end + 2;
   }

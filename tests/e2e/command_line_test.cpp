@@ -25,7 +25,8 @@ std::string DocumentsShown(const std::string& output) {
     const size_t end = output.find("\r\n", start);
     const std::string line = output.substr(start, end - start);
     if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
-      names += (names.empty() ? "" : "|") + line.substr(1);
+      if (!names.empty()) names += '|';
+      names += line.substr(1);
     }
     start = end == std::string::npos ? output.size() : end + 2;
   }
@@ -50,7 +51,8 @@ class CommandLineTest : public testing::Test {
     std::string names;
     for (const auto& [name, bytes] : Snapshot(dir_.Path())) {
       if (bytes.find(kDoneTag) == std::string::npos) continue;
-      names += (names.empty() ? "" : "|") + name;
+      if (!names.empty()) names += '|';
+      names += name;
     }
     return names;
   }
@@ -67,7 +69,11 @@ TEST_F(CommandLineTest, TableOfCommandLines) {
   } cases[] = {
       {{"c.html", "a.htm"}, 0, "c.html|a.htm", "a.htm|c.html", " c.html"},
       {{"a.htm", "A.HTM", "a.htm", "./a.htm"}, 0, "a.htm", "a.htm", " a.htm"},
-      {{"b.htm", "*.htm"}, 0, "b.htm|-dash.htm|a.htm", "-dash.htm|a.htm|b.htm", nullptr},
+      {{"b.htm", "*.htm?"},
+       0,
+       "b.htm|-dash.htm|a.htm|c.html",
+       "-dash.htm|a.htm|b.htm|c.html",
+       nullptr},
       {{"missing.htm", "b.htm"}, 0, "b.htm", "b.htm", " b.htm"},
       {{"sub/d.htm", "a.htm"}, 0, "d.htm|a.htm", "a.htm|sub/d.htm", " d.htm"},
       {{"-s", "d.htm", "a.htm"}, 0, "sub/d.htm|a.htm", "a.htm|sub/d.htm", " sub/d.htm"},

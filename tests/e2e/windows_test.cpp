@@ -171,6 +171,31 @@ TEST_F(WindowsTest, ArgumentsAreSplitFromTheRawCommandLine) {
   }
 }
 
+// Several names and the Unix forms, split from one command-line text as ostrabel.exe gets it.
+TEST_F(WindowsTest, SeveralNamesAndALookFromTheRawCommandLine) {
+  const std::string page = "<img src=a.gif>\r\n";
+  Put("a b.htm", page);
+  Put("a.htm", page);
+  Put("a.gif", Gif(32, 16));
+  const std::string each = "  a.gif (32 x 16)\r\n" + Report("0.01");
+  const Outcome look = RunRaw(R"(ostrabel.exe -n a.htm "a b.htm" A.HTM)");
+  EXPECT_EQ(look.status, 3);
+  EXPECT_EQ(Get("a.htm"), page);
+  const std::string change =
+      "  - <img src=a.gif>\r\n  + " + kRetagged.substr(0, kRetagged.size() - 2) + "\r\n";
+  EXPECT_EQ(look.output, kBanner + " a.htm\r\n  a.gif (32 x 16)\r\n" + change + Report("0.01") +
+                             " a b.htm\r\n  a.gif (32 x 16)\r\n" + change + Report("0.01"));
+  const Outcome run = RunRaw("ostrabel.exe \"a b.htm\" a.htm a.htm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + " a b.htm\r\n" + each + " a.htm\r\n" + each);
+  EXPECT_EQ(Get("a.htm"), kRetagged);
+  EXPECT_EQ(Get("a b.htm"), kRetagged);
+  EXPECT_EQ(RunRaw("ostrabel.exe -n a.htm").status, 0);
+  const Outcome unknown = RunRaw("ostrabel.exe -q a.htm");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.output, kBanner + "Unknown option -q (ostrabel --help lists the options)\r\n");
+}
+
 TEST_F(WindowsTest, ADocumentHeldOpenForWritingFailsWithCode32) {
   for (const char* share : {"read", "none"}) {
     Put("a.htm", "<img src=a.gif>");
@@ -216,7 +241,8 @@ TEST_F(WindowsTest, ADeadRunsTemporaryFileIsRemovedButNotByALook) {
   Put(other, "not ours");
   Put("a.htm", "<img src=a.gif>\r\n");
   Put("a.gif", Gif(32, 16));
-  EXPECT_EQ(Run({"/n"}).status, 0);
+  // The look finds a.htm's tag to complete.
+  EXPECT_EQ(Run({"/n"}).status, 3);
   EXPECT_TRUE(std::filesystem::exists(dir_ / dead));
   EXPECT_EQ(Run().status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / dead));
