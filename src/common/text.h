@@ -21,6 +21,17 @@ inline char LowerChar(char c) {
 // Whether `text` equals `lower` (lower case already) but for the case of ASCII letters.
 bool EqualsLower(std::string_view text, std::string_view lower);
 
+// The first position of any of `bytes` in `text`, npos where none is. One pass over the text:
+// std::string_view::find_first_of calls memchr once for each byte of the text.
+inline size_t FindAnyOf(std::string_view text, std::string_view bytes) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (const char byte : bytes) {
+      if (text[i] == byte) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // From the last dot to the end, dot included, unless a backslash or colon follows that dot; the
 // forward slash is no separator here. Empty when there is no such dot.
 std::string_view FileExtension(std::string_view fileName);

@@ -143,6 +143,16 @@ void CutAttributes(std::string_view t, SortedAttributes& tag) {
       tokenStart = i;
     }
     if (!IsSpace(c) || IsQuoted(before)) tokenEnd = i + 1;
+    // A quoted value belongs to its token up to its closing quote, whatever it holds.
+    if (IsQuoted(state)) {
+      const size_t closing = t.find(c, i + 1);
+      if (closing == kNone) {
+        tokenEnd = t.size();
+        break;
+      }
+      tokenEnd = closing;
+      i = closing - 1;
+    }
   }
   sortToken();
 }

@@ -68,6 +68,12 @@ class PageScanner {
       const TagState before = state;
       state = NextTagState(state, c);
       looseSlashLast = c == '/' && (IsLooseSlash(before, c) || before == TagState::TagName);
+      // Nothing inside a quoted value changes the state before its closing quote: skip to it.
+      if (IsQuoted(state)) {
+        const size_t closing = Find(c, i + 1, limit);
+        if (closing == limit) return limit;
+        i = closing - 1;
+      }
     }
     return limit;
   }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "common/text.h"
+
 namespace ostrabel {
 
 namespace {
@@ -34,7 +36,7 @@ bool IsAbsolute(std::string_view url) {
 // "." and ".." segments of a relative path resolved as a URL resolves them, by the text alone
 // (a ".." that would leave the page's folder stays); the part from '?' or '#' on is kept.
 std::string WithoutDotSegments(std::string_view path) {
-  const size_t end = path.find_first_of("?#");
+  const size_t end = FindAnyOf(path, "?#");
   const std::string_view rest =
       end == std::string_view::npos ? std::string_view() : path.substr(end);
   path = path.substr(0, end == std::string_view::npos ? path.size() : end);
@@ -73,7 +75,7 @@ std::string WithoutDotSegments(std::string_view path) {
 
 // Whether a relative path holds a "." or ".." segment before its '?' or '#'.
 bool HasDotSegment(std::string_view path) {
-  path = path.substr(0, path.find_first_of("?#"));
+  path = path.substr(0, FindAnyOf(path, "?#"));
   for (size_t at = 0;;) {
     const size_t slash = path.find('/', at);
     const std::string_view segment = path.substr(at, slash - at);
@@ -96,7 +98,7 @@ void PathOf(std::string_view decoded, const PictureBase& base, std::string& path
   const bool joined = !IsAbsolute(decoded) && base.Where == PictureBase::Kind::Folder;
   if (joined) path.append(base.Folder);
   path.append(decoded);
-  if (decoded.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (FindAnyOf(decoded, "\t\n\r") != std::string_view::npos) {
     std::erase_if(path, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
   }
   if (!IsAbsolute(path) && HasDotSegment(path)) path = WithoutDotSegments(path);
@@ -183,7 +185,7 @@ PictureBase ReadBase(std::string_view href) {
     base.Where = PictureBase::Kind::Elsewhere;
     return base;
   }
-  url = url.substr(0, url.find_first_of("?#"));
+  url = url.substr(0, FindAnyOf(url, "?#"));
   std::string folder(url);
   for (char& c : folder) {
     if (c == '\\') c = '/';
@@ -204,7 +206,7 @@ std::string_view TrimUrl(std::string_view decoded, std::string& scratch) {
   while (!decoded.empty() && static_cast<unsigned char>(decoded.back()) <= ' ') {
     decoded.remove_suffix(1);
   }
-  if (decoded.find_first_of("\t\n\r") == std::string_view::npos) return decoded;
+  if (FindAnyOf(decoded, "\t\n\r") == std::string_view::npos) return decoded;
   scratch.clear();
   for (char c : decoded) {
     if (c != '\t' && c != '\n' && c != '\r') scratch.push_back(c);
