@@ -73,15 +73,18 @@ std::string WithoutDotSegments(std::string_view path) {
   return out;
 }
 
-// Whether a relative path holds a "." or ".." segment before its '?' or '#'.
+// Whether a relative path holds a "." or ".." segment before its '?' or '#'. One pass: it runs
+// for every picture name of every tag.
 bool HasDotSegment(std::string_view path) {
-  path = path.substr(0, FindAnyOf(path, "?#"));
-  for (size_t at = 0;;) {
-    const size_t slash = path.find('/', at);
-    const std::string_view segment = path.substr(at, slash - at);
-    if (segment == "." || segment == "..") return true;
-    if (slash == std::string_view::npos) return false;
-    at = slash + 1;
+  size_t start = 0;  // of the segment being read
+  for (size_t i = 0;; ++i) {
+    const bool end = i == path.size() || path[i] == '?' || path[i] == '#';
+    if (end || path[i] == '/') {
+      const size_t length = i - start;
+      if ((length == 1 || length == 2) && path[start] == '.' && path[i - 1] == '.') return true;
+      if (end) return false;
+      start = i + 1;
+    }
   }
 }
 
