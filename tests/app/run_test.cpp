@@ -11,10 +11,12 @@
 #include "common/pixels_per_inch.h"
 #include "support/memory_file_system.h"
 #include "support/picture_builders.h"
+#include "support/test_support.h"
 
 namespace ostrabel {
 namespace {
 
+using test::DocumentNamesShown;
 using test::Gif;
 using test::MemoryFileSystem;
 
@@ -169,22 +171,6 @@ TEST(Run, AFolderThatMatchesIsRefused) {
   }
 }
 
-// The document name lines of an output, in order, joined by '|'.
-std::string DocumentsShown(const std::string& output) {
-  std::string names;
-  size_t start = kBanner.size();
-  while (start < output.size()) {
-    const size_t end = output.find("\r\n", start);
-    const std::string line = output.substr(start, end - start);
-    if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
-      if (!names.empty()) names += '|';
-      names += line.substr(1);
-    }
-    start = end + 2;
-  }
-  return names;
-}
-
 TEST(Run, EveryMaskInTurnEachDocumentOnce) {
   // a.htm, b.htm, c.html and sub/d.htm, sub/e.htm in the folder; x.txt matches no default mask.
   struct Case {
@@ -212,7 +198,7 @@ TEST(Run, EveryMaskInTurnEachDocumentOnce) {
     const Outcome outcome = RunWith(files, c.arguments);
     const std::string where = testing::PrintToString(c.arguments);
     EXPECT_EQ(outcome.status, 0) << where;
-    EXPECT_EQ(DocumentsShown(outcome.output), c.documents) << where;
+    EXPECT_EQ(DocumentNamesShown(outcome.output), c.documents) << where;
     // Each document shown was written once, and its pictures were found in its own folder.
     EXPECT_EQ(files.documentReplaces,
               static_cast<int>(std::count(c.documents, c.documents + strlen(c.documents), '|')) + 1)

@@ -16,23 +16,6 @@ namespace {
 const std::string kUnchangedTag = "<img src=pic.gif>";
 const std::string kDoneTag = "<IMG src=\"pic.gif\" width=\"4\" height=\"3\" alt=\"\" border=\"0\">";
 
-// The document name lines of an output, in order, joined by '|'.
-std::string DocumentsShown(const std::string& output) {
-  std::string names;
-  size_t start = output.find("\r\n\r\n");
-  start = start == std::string::npos ? output.size() : start + 4;
-  while (start < output.size()) {
-    const size_t end = output.find("\r\n", start);
-    const std::string line = output.substr(start, end - start);
-    if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
-      if (!names.empty()) names += '|';
-      names += line.substr(1);
-    }
-    start = end == std::string::npos ? output.size() : end + 2;
-  }
-  return names;
-}
-
 class CommandLineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -106,7 +89,7 @@ TEST_F(CommandLineTest, TableOfCommandLines) {
     EXPECT_EQ(result.status, c.status) << where;
     EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner) << where;
     if (c.shown != nullptr) {
-      EXPECT_EQ(DocumentsShown(result.output), c.shown) << where << "\n" << result.output;
+      EXPECT_EQ(DocumentNamesShown(result.output), c.shown) << where << "\n" << result.output;
     } else {
       EXPECT_NE(result.output.find("\r\n syntax: Ostrabel [filemask] [/r] [/a] [/?]\r\n"),
                 std::string::npos)
@@ -143,7 +126,7 @@ TEST_F(CommandLineTest, AFileUnderTwoNamesIsWorkedOnOnce) {
   ASSERT_EQ(stat((dir_ / "a.htm").c_str(), &before), 0);
   const RunResult result = RunBounded(dir_.Path(), {"a.htm", "linked.htm", "a.htm"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(DocumentsShown(result.output), "a.htm");
+  EXPECT_EQ(DocumentNamesShown(result.output), "a.htm");
   EXPECT_EQ(ReadFileBytes(dir_ / "linked.htm"), "<p>" + kDoneTag + "</p>\n");
   struct stat after;
   ASSERT_EQ(stat((dir_ / "a.htm").c_str(), &after), 0);

@@ -79,4 +79,20 @@ ChangeDirectory::~ChangeDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
+std::string DocumentNamesShown(const std::string& output) {
+  std::string names;
+  size_t start = output.find("\r\n\r\n");
+  start = start == std::string::npos ? output.size() : start + 4;
+  while (start < output.size()) {
+    const size_t end = output.find("\r\n", start);
+    const std::string line = output.substr(start, end - start);
+    if (line.size() > 1 && line[0] == ' ' && line[1] != ' ') {
+      if (!names.empty()) names += '|';
+      names += line.substr(1);
+    }
+    start = end == std::string::npos ? output.size() : end + 2;
+  }
+  return names;
+}
+
 }  // namespace ostrabel::test

@@ -19,6 +19,10 @@ size_t CountEntries(const std::string& folder);
 std::vector<std::string> StrayFiles(const std::string& folder,
                                     const std::vector<std::string>& expected);
 
+// The document name lines of a run's output (a blank then the name, after the banner), in
+// order, joined by '|'.
+std::string DocumentNamesShown(const std::string& output);
+
 // A fresh empty folder, removed with everything in it when the object goes.
 class TempDir {
  public:
