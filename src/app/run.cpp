@@ -21,7 +21,7 @@ namespace {
 // A mask without wildcards names one document; many of them (from a shell's expansion or
 // xargs) are found through an index rather than by matching every entry against each.
 bool IsPlainName(std::string_view pattern) {
-  return pattern.find_first_of("*?") == std::string_view::npos;
+  return FindAnyOf(pattern, "*?") == std::string_view::npos;
 }
 
 struct IdentityHash {
@@ -96,9 +96,7 @@ class DocumentLoop {
   // The documents of the current folder, for each pattern in turn, in the order the folder
   // gives them. Every entry is offered: a folder that matches is refused when opened.
   void Listed(const std::vector<std::string>& patterns) {
-    std::vector<FolderEntry> entries;
-    WalkFolders(environment_.Files, false,
-                [&](const FolderEntry& entry, const std::string&) { entries.push_back(entry); });
+    const std::vector<FolderEntry> entries = environment_.Files.ListFolder();
     measure_.NewFolder();
     std::unordered_map<std::string, std::vector<size_t>> byName;
     if (patterns.size() > 1) {

@@ -17,8 +17,7 @@ namespace ostrabel {
 // identity, and used again only while the path still leads to a file of that identity. So a picture
 // that many tags or documents name is measured once, a picture that changes during the run (from
 // the next folder visit on) or the same name in another folder is measured again, and every probe
-// still reports its line. A
-// failure is never remembered.
+// still reports its line. A failure is never remembered.
 //
 // A path that fails the existence test is tried once more as a URL (FilePathOfUrl); the lines
 // always show the name as the tag writes it (PictureName::Written). A path costs one look at the

@@ -134,10 +134,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool EnterFolder(const std::string& folder) override {
-    pictureFolders_.Clear();
-    current_ = HandleGuard();
-    start_ = HandleGuard();
-    entered_.clear();
+    ForgetFolders();
     // Held as a path only: a starting folder the runner may not read can still be returned to.
     if (!origin_.Held()) {
       origin_ = HandleGuard(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -147,10 +144,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void ReturnToStart() override {
-    pictureFolders_.Clear();
-    current_ = HandleGuard();
-    start_ = HandleGuard();
-    entered_.clear();
+    ForgetFolders();
     // Never left: no folder was entered by a mask.
     if (!origin_.Held()) return;
     if (fchdir(origin_.Get()) != 0) RaiseLastError(RaiseSite());
@@ -254,6 +248,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // Another folder becomes current by a mask: what was held for the one before lets go.
+  void ForgetFolders() {
+    pictureFolders_.Clear();
+    current_ = HandleGuard();
+    start_ = HandleGuard();
+    entered_.clear();
+  }
+
   static std::optional<FileIdentity> LookedUp(const std::string& name) {
     posix::Found found;
     if (!posix::FindRegularFile(name, found)) return std::nullopt;
