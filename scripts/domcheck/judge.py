@@ -269,7 +269,8 @@ def compare_dom(before, after, options, scripts, roots):
                     problems.append(("img-src", f"{old!r} ({was['natural']}) -> {new!r} "
                                                 f"({shown['natural']})"))
             elif was["loaded"] != shown["loaded"] or (
-                    was["loaded"] and old != new and not shown["beforeBase"]):
+                    was["loaded"] and not _same_picture(old, new, was, shown)
+                    and not shown["beforeBase"]):
                 problems.append(("img-src", f"{old!r} -> {new!r}"))
             found, noted = compare_img(x, y, shown, options, scripts)
             problems += found
@@ -279,6 +280,19 @@ def compare_dom(before, after, options, scripts, roots):
         elif x["k"] not in ("e", "t", "c") and x.get("v") != y.get("v"):
             problems.append(("structure", f"node {index}: {x.get('v')!r} -> {y.get('v')!r}"))
     return problems, notes
+
+
+def _same_picture(old, new, was, shown):
+    """Whether two current sources show the same picture. Chromium's image cache hands an IMG
+    whose address has a #fragment the entry of the same file loaded without it (or the other way
+    round) depending on which load ends first, so currentSrc may lose or gain the fragment between
+    two loads of one page. A raster picture is the same file either way; an SVG's fragment may
+    choose a view, so it counts there."""
+    if old == new:
+        return True
+    old_file, new_file = old.split("#", 1)[0], new.split("#", 1)[0]
+    return (old_file == new_file and not old_file.lower().endswith(".svg")
+            and was["natural"] == shown["natural"])
 
 
 def mark_noscript_text(dom):
