@@ -310,7 +310,13 @@ bool PosixDocumentFile::GiveBack(int writer, std::string_view oldBytes) const {
     WriteAllAt(writer, oldBytes, 0);
     // The old length gives back what a reservation took beyond it.
     if (ftruncate(writer, static_cast<off_t>(read_.st_size)) != 0) return false;
-    SyncData(writer);
+    // A write that failed before may report its error at this sync, once (sshfs writes behind
+    // the call): a second sync tells whether the old bytes are safe now, and they are read back
+    // before the backup may go.
+    if (fdatasync(writer) != 0) {
+      SyncData(writer);
+      if (!HoldsExactly(writer, oldBytes)) return false;
+    }
   } catch (const EInOutError&) {
     return false;
   }
